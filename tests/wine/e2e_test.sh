@@ -6,7 +6,10 @@
 # fntcache.dat must be gone (the redirected one kept), a second start must have ended at once.
 # Then the environment check under each Windows version Wine reports with our manifest.
 # Usage: e2e_test.sh MINGW_BUILD_DIR DATA_DIR ARTIFACT_DIR
+# The Wine loader is $WINE (default wine); REFONTIS_WINE_MODE=64 says that the program under test
+# is the 64-bit test build.
 set -euo pipefail
+wine=${WINE:-wine}
 build=$(realpath "$1") data=$(realpath "$2") artifacts=$3
 mkdir -p "$artifacts"
 artifacts=$(realpath "$artifacts")
@@ -35,17 +38,18 @@ app=$WINEPREFIX/drive_c/refontis
 mkdir -p "$app"
 cp "$build/src/app/refontis.exe" "$build/tests/wine/wintext.exe" "$app/"
 echo native >"$WINEPREFIX/drive_c/windows/system32/fntcache.dat"
+mkdir -p "$WINEPREFIX/drive_c/windows/syswow64"
 echo redirected >"$WINEPREFIX/drive_c/windows/syswow64/fntcache.dat"
 
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
 wineserver -p
-(cd "$app" && wine wineboot </dev/null >/dev/null 2>&1) || true
+(cd "$app" && "$wine" wineboot </dev/null >/dev/null 2>&1) || true
 
-wt() { (cd "$app" && wine wintext.exe "$@" 2>/dev/null); }
+wt() { (cd "$app" && "$wine" wintext.exe "$@" 2>/dev/null); }
 shot() { import -window root "$artifacts/$1.png"; }
-start_app() { (cd "$app" && wine refontis.exe >"$work/$1.out" 2>&1; echo $? >"$work/$1.exit") & }
+start_app() { (cd "$app" && "$wine" refontis.exe >"$work/$1.out" 2>&1; echo $? >"$work/$1.exit") & }
 # Waits until the visible window titled TITLE has control ID.
 wait_control() {
   local title=$1 id=$2 seconds=${3:-60}
@@ -68,7 +72,7 @@ wait_exit() {
   done
   fail "$1 did not end"
 }
-set_version() { wine reg add 'HKCU\Software\Wine' /v Version /d "$1" /f >/dev/null 2>&1; }
+set_version() { "$wine" reg add 'HKCU\Software\Wine' /v Version /d "$1" /f >/dev/null 2>&1; }
 
 # --- The whole run, as Windows 7 (Wine's default).
 start_app main
@@ -102,9 +106,16 @@ done
 leftover=$(find "$WINEPREFIX"/drive_c/users/*/AppData/Local/Temp "$WINEPREFIX/drive_c/windows/temp" \
   -type f \( -name '*.ini' -o -regex '.*/[0-9]+' \) 2>/dev/null || true)
 [ -z "$leftover" ] || fail "temporary files were left: $leftover"
+# The font cache of the native system folder must go, the 32-bit one stay. A 32-bit program sees
+# the native folder only with redirection turned off; the 64-bit test build sees it as it is.
 [ ! -e "$WINEPREFIX/drive_c/windows/system32/fntcache.dat" ] || fail "the native fntcache.dat is still there"
-[ -e "$WINEPREFIX/drive_c/windows/syswow64/fntcache.dat" ] || fail "the redirected fntcache.dat was deleted"
-echo "ok   whole run: 22 fonts revised, no temporary file left, native fntcache.dat deleted"
+[ -e "$WINEPREFIX/drive_c/windows/syswow64/fntcache.dat" ] || fail "the 32-bit system folder's fntcache.dat was deleted"
+if [ "${REFONTIS_WINE_MODE:-32}" = 64 ]; then
+  cache_note="native fntcache.dat deleted (64-bit process: the native system folder, no redirection to turn off)"
+else
+  cache_note="native fntcache.dat deleted with redirection off, the redirected one kept"
+fi
+echo "ok   whole run: 22 fonts revised, no temporary file left, $cache_note"
 
 # --- The environment check under the versions Wine reports with our manifest.
 for version in win81 win10; do                          # 6.3 -> 10, 10.0 -> 11: accepted

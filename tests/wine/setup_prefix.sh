@@ -2,14 +2,22 @@
 # A fresh Wine prefix for the tests: Japanese locale (code page 932), captions drawn by Wine
 # (no window manager under Xvfb), drives C: and D: only, D: being DRIVE_D_FOLDER.
 # Usage: setup_prefix.sh PREFIX DRIVE_D_FOLDER [keep-z]
+# The Wine loader is $WINE (default wine); WINEARCH=win64 with the 64-bit loader makes a
+# 64-bit prefix, for machines that cannot run 32-bit programs.
 set -euo pipefail
+wine=${WINE:-wine}
 export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ja_JP.UTF-8
 drive_d=$2
 rm -rf "$WINEPREFIX"
 mkdir -p "$drive_d"
-env -u DISPLAY wineboot -i >/dev/null 2>&1  # created under ja_JP: the UI fonts get a Japanese charset
+# Created under ja_JP: the UI fonts get a Japanese charset.
+if ! env -u DISPLAY "$wine" wineboot -i >"$drive_d.wineboot.log" 2>&1; then
+  echo "FAIL: '$wine wineboot -i' could not make the prefix $WINEPREFIX:" >&2
+  tail -5 "$drive_d.wineboot.log" >&2
+  exit 1
+fi
 cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 if [ "${3:-}" != keep-z ]; then
   rm -f "$WINEPREFIX/dosdevices/z:"  # the program must not walk the build machine's whole tree
 fi
