@@ -9,6 +9,7 @@
 #include "app/start_page_titles.h"
 #include "cli_support.h"
 #include "font_diagnosis.h"
+#include "font_name.h"
 #include "otf/byte_reader.h"
 #include "otf/open_type_manager.h"
 #include "patch/sabun_data.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr size_t kHeadingBytes = 1023;
 constexpr size_t kValueBytes = 254;
 constexpr size_t kMaxTables = 255;
-constexpr size_t kFifthRecord = 4;
 constexpr size_t kNameRecordsNeeded = 10;  // the builder reads the name table only from ten on
 
 std::string IniPath(const MakerFolder& folder) {
@@ -145,34 +145,6 @@ void CheckStems(const MakerFolder& folder, UpdaterTexts* texts, std::vector<std:
   }
 }
 
-// The name table's record count and the fifth record's bytes, bounds-checked.
-struct FifthName {
-  bool readable = false;
-  uint16_t count = 0;
-  std::vector<uint8_t> bytes;
-};
-
-FifthName ReadFifthName(const COpenTypeManager& font) {
-  FifthName name;
-  const CTagObject* table = font.FindTable("name");
-  if (table == nullptr) return name;
-  const auto t = table->data.first(std::min<size_t>(table->length, table->data.size()));
-  uint16_t stringOffset = 0, length = 0, offset = 0;
-  const size_t record = 6 + 12 * kFifthRecord;
-  if (!ReadU16At(t, 2, &name.count) || !ReadU16At(t, 4, &stringOffset)) return name;
-  if (name.count <= kFifthRecord) {
-    name.readable = true;
-    return name;
-  }
-  if (!ReadU16At(t, record + 8, &length) || !ReadU16At(t, record + 10, &offset) ||
-      !RangeInside(size_t{stringOffset} + offset, length, t.size())) {
-    return name;
-  }
-  name.bytes.assign(t.begin() + stringOffset + offset, t.begin() + stringOffset + offset + length);
-  name.readable = true;
-  return name;
-}
-
 std::vector<std::string> SortedTags(const COpenTypeManager& font) {
   std::vector<std::string> tags;
   for (const auto& table : font.tables) tags.emplace_back(table->tagText);
@@ -213,7 +185,7 @@ bool CheckTableSets(const FontPair& pair, const COpenTypeManager& oldFont, const
 
 bool CheckNames(const FontPair& pair, const COpenTypeManager& oldFont, const COpenTypeManager& newFont,
                 std::vector<std::string>* problems) {
-  const FifthName oldName = ReadFifthName(oldFont), newName = ReadFifthName(newFont);
+  const FifthNameRecord oldName = ReadFifthNameRecord(oldFont), newName = ReadFifthNameRecord(newFont);
   for (const auto& [name, path] : {std::pair{&oldName, &pair.oldPath}, std::pair{&newName, &pair.newPath}}) {
     if (!name->readable || name->count < kNameRecordsNeeded) {
       problems->push_back(*path + ": its name table has " + std::to_string(name->count) +
