@@ -28,8 +28,8 @@ int TitleCells(const std::string& cp932Title) {
 
 int StartPageTitleCellLimit() {
   const DialogTemplate& page = Template(kStartDialog);
-  const int width = std::min(page.Control(kStartLeft)->rect.width,
-                             page.Control(kStartRight)->rect.width);
+  const int width =
+      std::min(page.Control(kStartLeft)->rect.width, page.Control(kStartRight)->rect.width);
   return width / 4;
 }
 

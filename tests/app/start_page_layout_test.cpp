@@ -24,13 +24,13 @@ class StartPageLayout : public ::testing::Test {
 
 TEST_F(StartPageLayout, TheRuleCountsCellsAsTheTerminalDrawsThem) {
   const std::vector<std::string> titles = {
-      "Demo Sans Regular / Bold",
-      Cp932(u8"　　・Demo Gothic　Light / Regular"),
-      Cp932(u8"　　・ﾃﾞﾓ ｺﾞｼｯｸ　細字"),       // half-width katakana: one cell each
+      "Demo Sans Regular / Bold", Cp932(u8"　　・Demo Gothic　Light / Regular"),
+      Cp932(u8"　　・ﾃﾞﾓ ｺﾞｼｯｸ　細字"),             // half-width katakana: one cell each
       Cp932(u8"　　・デモ明朝体　Ｒｅｇｕｌａｒ"),  // full-width Latin: two cells each
   };
   for (const auto& title : titles) {
-    EXPECT_EQ(TitleCells(title), DisplayWidth(TerminalLines(title).front())) << platform::Cp932ToUtf8(title);
+    EXPECT_EQ(TitleCells(title), DisplayWidth(TerminalLines(title).front()))
+        << platform::Cp932ToUtf8(title);
   }
 }
 
@@ -40,7 +40,8 @@ TEST_F(StartPageLayout, ATitleAtTheLimitIsShownWholeInEitherColumn) {
   const ControlTemplate& right = *page.Control(kStartRight);
   const int limit = StartPageTitleCellLimit();
   EXPECT_EQ(limit, 35);  // 143 dialog units, four to a half-width cell
-  const std::wstring atLimit = TerminalLines(Cp932(u8"　　・Demo Outline　Regular / Black")).front();
+  const std::wstring atLimit =
+      TerminalLines(Cp932(u8"　　・Demo Outline　Regular / Black")).front();
   ASSERT_EQ(DisplayWidth(atLimit), limit);
   // From a common 80-column terminal up: the left column's text runs until the right column
   // begins, the right column's until the frame.

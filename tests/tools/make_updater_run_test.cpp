@@ -47,16 +47,19 @@ class MakerFolderRun : public ::testing::Test {
     }
     // The third title is exactly as wide as the column allows: 3 full-width characters and
     // half-width ones for the rest.
-    titles_ = {Utf8(u8"　　・Gothic　ExtraBold"), Utf8(u8"　　・Sans　Regular"),
-               Utf8(u8"　　・") + std::string("Regular / Bold / Light / Medium / Heavy / Black")
-                                      .substr(0, static_cast<size_t>(app::StartPageTitleCellLimit() - 6))};
+    titles_ = {
+        Utf8(u8"　　・Gothic　ExtraBold"), Utf8(u8"　　・Sans　Regular"),
+        Utf8(u8"　　・") + std::string("Regular / Bold / Light / Medium / Heavy / Black")
+                               .substr(0, static_cast<size_t>(app::StartPageTitleCellLimit() - 6))};
     std::ofstream ini(work_ / "maker" / "updater.ini", std::ios::binary);
     ini << "[updater]\nheading=" << Utf8(u8"試験用の改訂プログラム") << "\n";
-    for (size_t i = 0; i < titles_.size(); ++i) ini << "title" << i + 1 << "=" << titles_[i] << "\n";
+    for (size_t i = 0; i < titles_.size(); ++i)
+      ini << "title" << i + 1 << "=" << titles_[i] << "\n";
     ini << "products=12345,54321\ndate=2027-01-15\n";
     ini.close();
-    const std::string command = std::string(REFONTIS_TOOL) + " make-updater " + (work_ / "maker").string() +
-                                " " + (work_ / "out").string() + " >/dev/null";
+    const std::string command = std::string(REFONTIS_TOOL) + " make-updater " +
+                                (work_ / "maker").string() + " " + (work_ / "out").string() +
+                                " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   void TearDown() override { fs::remove_all(work_); }
@@ -88,10 +91,12 @@ TEST_F(MakerFolderRun, ItsResourcesReviseExactlyTheMakersFontsAndShowItsTitles) 
   EXPECT_EQ(resourceIds_, (std::vector<int>{2000, 2001, 2002, 2003}));
   platform.drives = {{"/", platform::kDriveFixed}};
   for (const auto& stem : kStems) {
-    platform.files["/fonts/" + stem + ".otf"] = ReadBytes(work_ / "maker" / "old" / (stem + ".otf"));
+    platform.files["/fonts/" + stem + ".otf"] =
+        ReadBytes(work_ / "maker" / "old" / (stem + ".otf"));
   }
   // Another demo font with its patch's stem: not in this updater, so left alone.
-  const test::Bytes other = ReadBytes(fs::path(REFONTIS_SOURCE_DIR) / "data/fonts/old/RefontisDemoMono-Regular.old.otf");
+  const test::Bytes other =
+      ReadBytes(fs::path(REFONTIS_SOURCE_DIR) / "data/fonts/old/RefontisDemoMono-Regular.old.otf");
   platform.files["/fonts/RefontisDemoMono-Regular.otf"] = other;
 
   test::ScriptedUi ui;
@@ -102,12 +107,14 @@ TEST_F(MakerFolderRun, ItsResourcesReviseExactlyTheMakersFontsAndShowItsTitles) 
   bool ran = false;
   EXPECT_FALSE(application.InitInstance(&ran));
   EXPECT_TRUE(ran);
-  ASSERT_EQ(ui.ModalTemplates(), (std::vector<int>{app::kStartDialog, app::kMainDialog, app::kNormalEndDialog}));
+  ASSERT_EQ(ui.ModalTemplates(),
+            (std::vector<int>{app::kStartDialog, app::kMainDialog, app::kNormalEndDialog}));
   std::string left;
   for (const auto& title : titles_) left += platform::Utf8ToCp932(title) + "\n";
   EXPECT_EQ(ui.ModalText(0, app::kStartLeft), left);
   for (const auto& stem : kStems) {
-    EXPECT_EQ(platform.files["/fonts/" + stem + ".otf"], ReadBytes(work_ / "maker" / "new" / (stem + ".otf")))
+    EXPECT_EQ(platform.files["/fonts/" + stem + ".otf"],
+              ReadBytes(work_ / "maker" / "new" / (stem + ".otf")))
         << stem << " was not revised to its new version";
   }
   EXPECT_EQ(platform.files["/fonts/RefontisDemoMono-Regular.otf"], other);

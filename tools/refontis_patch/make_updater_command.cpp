@@ -37,7 +37,8 @@ void CheckOutputFolder(const fs::path& out, std::vector<std::string>* problems) 
   if (!fs::is_directory(out, error)) {
     problems->push_back(out.string() + ": exists and is not a folder: name a new or empty folder");
   } else if (!fs::is_empty(out, error) && !fs::exists(out / "resources.list", error)) {
-    problems->push_back(out.string() + ": holds files this command did not write: name a new or empty folder");
+    problems->push_back(out.string() +
+                        ": holds files this command did not write: name a new or empty folder");
   }
 }
 
@@ -48,7 +49,8 @@ fs::path MakeStagingFolder(const fs::path& out) {
   std::error_code error;
   fs::create_directories(parent, error);
   for (int n = 1; n < 1000; ++n) {
-    const fs::path staging = parent / ("." + fs::absolute(out).filename().string() + ".making-" + std::to_string(n));
+    const fs::path staging =
+        parent / ("." + fs::absolute(out).filename().string() + ".making-" + std::to_string(n));
     if (fs::create_directory(staging, error)) return staging;
   }
   return {};
@@ -60,7 +62,8 @@ bool ReplaceOutput(const fs::path& staging, const fs::path& out, std::string* pr
   if (fs::exists(out, error)) fs::rename(out, previous, error);
   if (!error) fs::rename(staging, out, error);
   if (error) {
-    *problem = out.string() + ": cannot be replaced (" + error.message() + "): check the folder's rights";
+    *problem =
+        out.string() + ": cannot be replaced (" + error.message() + "): check the folder's rights";
     return false;
   }
   fs::remove_all(previous, error);
@@ -69,8 +72,8 @@ bool ReplaceOutput(const fs::path& staging, const fs::path& out, std::string* pr
 
 int Refuse(const std::vector<std::string>& problems, const std::string& out) {
   for (const auto& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
-  std::fprintf(stderr, "refontis-patch make-updater: %zu problem%s; %s not written\n", problems.size(),
-               problems.size() == 1 ? "" : "s", out.c_str());
+  std::fprintf(stderr, "refontis-patch make-updater: %zu problem%s; %s not written\n",
+               problems.size(), problems.size() == 1 ? "" : "s", out.c_str());
   return 1;
 }
 
@@ -97,7 +100,8 @@ int MakeUpdaterCommand(int argc, char** argv) {
   std::vector<FontIdentity> identities(folder.pairs.size());
   bool fontsChecked = true;
   for (size_t i = 0; i < folder.pairs.size(); ++i) {
-    fontsChecked = CheckFontPair(platform, folder.pairs[i], &identities[i], &problems) && fontsChecked;
+    fontsChecked =
+        CheckFontPair(platform, folder.pairs[i], &identities[i], &problems) && fontsChecked;
   }
   if (fontsChecked) CheckDistinctIdentities(folder, identities, &problems);
   if (!problems.empty()) return Refuse(problems, outDir);
@@ -105,20 +109,24 @@ int MakeUpdaterCommand(int argc, char** argv) {
   const fs::path staging = MakeStagingFolder(outDir);
   std::error_code error;
   if (staging.empty() || !fs::create_directory(staging / "patches", error)) {
-    return Refuse({outDir + ": no working folder can be made beside it: check the folder's rights"}, outDir);
+    return Refuse({outDir + ": no working folder can be made beside it: check the folder's rights"},
+                  outDir);
   }
   std::vector<std::string> stems;
   for (size_t i = 0; i < folder.pairs.size() && problems.empty(); ++i) {
     const FontPair& pair = folder.pairs[i];
     const fs::path patch = staging / PatchFileInOutput(pair.stem);
-    const std::string problem =
-        BuildProvenPatch(platform, pair, identities[i], folder.settings.revisionDate, patch.string());
+    const std::string problem = BuildProvenPatch(platform, pair, identities[i],
+                                                 folder.settings.revisionDate, patch.string());
     if (!problem.empty()) problems.push_back(problem);
     stems.push_back(pair.stem);
-    if (problem.empty()) std::printf("%s: %ju bytes\n", PatchFileInOutput(pair.stem).c_str(), fs::file_size(patch, error));
+    if (problem.empty())
+      std::printf("%s: %ju bytes\n", PatchFileInOutput(pair.stem).c_str(),
+                  fs::file_size(patch, error));
   }
   std::string problem;
-  if (problems.empty() && !WriteUpdaterFiles(staging.string(), texts, stems, folder.settings.products, &problem)) {
+  if (problems.empty() &&
+      !WriteUpdaterFiles(staging.string(), texts, stems, folder.settings.products, &problem)) {
     problems.push_back(problem);
   }
   if (problems.empty() && !ReplaceOutput(staging, outDir, &problem)) problems.push_back(problem);

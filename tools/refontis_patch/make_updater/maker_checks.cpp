@@ -41,7 +41,10 @@ std::string FirstWithoutCp932(const std::string& utf8) {
     const size_t n = std::min(Utf8Length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
     const std::string c = utf8.substr(i, n);
     if (platform::Cp932ToUtf8(platform::Utf8ToCp932(c)) != c) {
-      uint32_t code = static_cast<unsigned char>(c[0]) & (n == 1 ? 0x7F : n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+      uint32_t code = static_cast<unsigned char>(c[0]) & (n == 1   ? 0x7F
+                                                          : n == 2 ? 0x1F
+                                                          : n == 3 ? 0x0F
+                                                                   : 0x07);
       for (size_t k = 1; k < n; ++k) code = (code << 6) | (static_cast<unsigned char>(c[k]) & 0x3F);
       char buffer[16];
       std::snprintf(buffer, sizeof buffer, "U+%04X", code);
@@ -64,11 +67,13 @@ bool ToCp932(const std::string& where, const std::string& what, const std::strin
   return true;
 }
 
-void CheckTitles(const MakerFolder& folder, UpdaterTexts* texts, std::vector<std::string>* problems) {
+void CheckTitles(const MakerFolder& folder, UpdaterTexts* texts,
+                 std::vector<std::string>* problems) {
   const std::string ini = IniPath(folder);
   const auto& titles = folder.settings.titles;
   if (titles.size() > app::kStartPageMaxTitles) {
-    problems->push_back(ini + ": " + std::to_string(titles.size()) + " title lines, the start page shows " +
+    problems->push_back(ini + ": " + std::to_string(titles.size()) +
+                        " title lines, the start page shows " +
                         std::to_string(app::kStartPageMaxTitles) + ": join or drop lines");
   }
   const int limit = app::StartPageTitleCellLimit();
@@ -82,7 +87,8 @@ void CheckTitles(const MakerFolder& folder, UpdaterTexts* texts, std::vector<std
                           " cells wide, its start-page column holds " + std::to_string(limit) +
                           " (a full-width character takes two): shorten it");
     } else if (title.size() > kValueBytes) {
-      problems->push_back(ini + ": " + key + " is longer than " + std::to_string(kValueBytes) + " bytes: shorten it");
+      problems->push_back(ini + ": " + key + " is longer than " + std::to_string(kValueBytes) +
+                          " bytes: shorten it");
     }
     texts->titles.push_back(title);
   }
@@ -92,10 +98,12 @@ void CheckProducts(const MakerFolder& folder, std::vector<std::string>* problems
   const std::string ini = IniPath(folder);
   std::vector<std::string> seen;
   for (const std::string& code : folder.settings.products) {
-    const bool digits = code.size() == 5 && std::all_of(code.begin(), code.end(),
-                                                        [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits = code.size() == 5 && std::all_of(code.begin(), code.end(), [](char c) {
+                          return c >= '0' && c <= '9';
+                        });
     if (!digits) {
-      problems->push_back(ini + ": product code '" + code + "' is not five digits: correct it in products=");
+      problems->push_back(ini + ": product code '" + code +
+                          "' is not five digits: correct it in products=");
     } else if (std::find(seen.begin(), seen.end(), code) != seen.end()) {
       problems->push_back(ini + ": product code " + code + " is listed twice: keep one");
     }
@@ -105,7 +113,8 @@ void CheckProducts(const MakerFolder& folder, std::vector<std::string>* problems
 
 // A stem the search can match: a Windows file name part, in code page 932, that fits the
 // configuration's buffers.
-void CheckStems(const MakerFolder& folder, UpdaterTexts* texts, std::vector<std::string>* problems) {
+void CheckStems(const MakerFolder& folder, UpdaterTexts* texts,
+                std::vector<std::string>* problems) {
   for (const FontPair& pair : folder.pairs) {
     std::string stem;
     if (!ToCp932(pair.oldPath, "the file name", pair.stem, &stem, problems)) {
@@ -113,17 +122,20 @@ void CheckStems(const MakerFolder& folder, UpdaterTexts* texts, std::vector<std:
       continue;
     }
     const bool badChar = std::any_of(stem.begin(), stem.end(), [](char c) {
-      return static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+      return static_cast<unsigned char>(c) < 0x20 ||
+             std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
     });
     if (badChar) {
-      problems->push_back(pair.oldPath + ": the name holds a character Windows file names cannot have "
+      problems->push_back(pair.oldPath +
+                          ": the name holds a character Windows file names cannot have "
                           "(< > : \" / \\ | ? * or a control character): rename both fonts");
     } else if (stem.front() == ' ' || stem.back() == ' ' || stem.back() == '.') {
-      problems->push_back(pair.oldPath + ": the name begins or ends with a blank or ends with a dot, which "
+      problems->push_back(pair.oldPath +
+                          ": the name begins or ends with a blank or ends with a dot, which "
                           "Windows drops: rename both fonts");
     } else if (stem.size() + 4 > kValueBytes) {
-      problems->push_back(pair.oldPath + ": the name is longer than " + std::to_string(kValueBytes - 4) +
-                          " bytes: rename both fonts");
+      problems->push_back(pair.oldPath + ": the name is longer than " +
+                          std::to_string(kValueBytes - 4) + " bytes: rename both fonts");
     }
     texts->stems.push_back(stem);
   }
@@ -134,12 +146,14 @@ void CheckStems(const MakerFolder& folder, UpdaterTexts* texts, std::vector<std:
       const std::string& shorter = texts->stems[a];
       const std::string& longer = texts->stems[b];
       const size_t extra = longer.size() - shorter.size();
-      if (a == b || shorter.empty() || longer.size() <= shorter.size() || (extra != 2 && extra != 3) ||
-          longer.compare(0, shorter.size(), shorter) != 0) {
+      if (a == b || shorter.empty() || longer.size() <= shorter.size() ||
+          (extra != 2 && extra != 3) || longer.compare(0, shorter.size(), shorter) != 0) {
         continue;
       }
-      problems->push_back(folder.pairs[b].oldPath + ": installed copies of it would also be taken for " +
-                          folder.pairs[a].stem + ".otf (a stem followed by 2 or 3 characters matches): "
+      problems->push_back(folder.pairs[b].oldPath +
+                          ": installed copies of it would also be taken for " +
+                          folder.pairs[a].stem +
+                          ".otf (a stem followed by 2 or 3 characters matches): "
                           "rename one of the two");
     }
   }
@@ -158,24 +172,28 @@ std::string TagList(const std::vector<std::string>& tags) {
   return list;
 }
 
-bool CheckTableSets(const FontPair& pair, const COpenTypeManager& oldFont, const COpenTypeManager& newFont,
-                    std::vector<std::string>* problems) {
+bool CheckTableSets(const FontPair& pair, const COpenTypeManager& oldFont,
+                    const COpenTypeManager& newFont, std::vector<std::string>* problems) {
   bool ok = true;
   for (const auto* font : {&oldFont, &newFont}) {
     if (font->header.numTables > kMaxTables) {
       problems->push_back((font == &oldFont ? pair.oldPath : pair.newPath) + ": " +
-                          std::to_string(font->header.numTables) + " tables, a patch holds at most 255: drop tables");
+                          std::to_string(font->header.numTables) +
+                          " tables, a patch holds at most 255: drop tables");
       ok = false;
     }
   }
   const auto oldTags = SortedTags(oldFont), newTags = SortedTags(newFont);
   if (oldTags != newTags) {
     std::vector<std::string> onlyOld, onlyNew;
-    std::set_difference(oldTags.begin(), oldTags.end(), newTags.begin(), newTags.end(), std::back_inserter(onlyOld));
-    std::set_difference(newTags.begin(), newTags.end(), oldTags.begin(), oldTags.end(), std::back_inserter(onlyNew));
+    std::set_difference(oldTags.begin(), oldTags.end(), newTags.begin(), newTags.end(),
+                        std::back_inserter(onlyOld));
+    std::set_difference(newTags.begin(), newTags.end(), oldTags.begin(), oldTags.end(),
+                        std::back_inserter(onlyNew));
     std::string what;
     if (!onlyOld.empty()) what += "only the old font has " + TagList(onlyOld);
-    if (!onlyNew.empty()) what += std::string(what.empty() ? "" : ", ") + "only the new font has " + TagList(onlyNew);
+    if (!onlyNew.empty())
+      what += std::string(what.empty() ? "" : ", ") + "only the new font has " + TagList(onlyNew);
     problems->push_back(pair.newPath + ": not the same tables as " + pair.oldPath + " (" + what +
                         "): revise the font with the same table set");
     ok = false;
@@ -183,13 +201,16 @@ bool CheckTableSets(const FontPair& pair, const COpenTypeManager& oldFont, const
   return ok;
 }
 
-bool CheckNames(const FontPair& pair, const COpenTypeManager& oldFont, const COpenTypeManager& newFont,
-                std::vector<std::string>* problems) {
-  const FifthNameRecord oldName = ReadFifthNameRecord(oldFont), newName = ReadFifthNameRecord(newFont);
-  for (const auto& [name, path] : {std::pair{&oldName, &pair.oldPath}, std::pair{&newName, &pair.newPath}}) {
+bool CheckNames(const FontPair& pair, const COpenTypeManager& oldFont,
+                const COpenTypeManager& newFont, std::vector<std::string>* problems) {
+  const FifthNameRecord oldName = ReadFifthNameRecord(oldFont),
+                        newName = ReadFifthNameRecord(newFont);
+  for (const auto& [name, path] :
+       {std::pair{&oldName, &pair.oldPath}, std::pair{&newName, &pair.newPath}}) {
     if (!name->readable || name->count < kNameRecordsNeeded) {
       problems->push_back(*path + ": its name table has " + std::to_string(name->count) +
-                          " records, the patch builder needs at least " + std::to_string(kNameRecordsNeeded) +
+                          " records, the patch builder needs at least " +
+                          std::to_string(kNameRecordsNeeded) +
                           ": add the Macintosh and Windows name records");
       return false;
     }
@@ -203,8 +224,9 @@ bool CheckNames(const FontPair& pair, const COpenTypeManager& oldFont, const COp
   }
   if (oldName.bytes != newName.bytes) {
     problems->push_back(pair.newPath + ": the fifth name record \"" +
-                        std::string(newName.bytes.begin(), newName.bytes.end()) + "\" differs from the old font's \"" +
-                        text + "\": keep the old font's name");
+                        std::string(newName.bytes.begin(), newName.bytes.end()) +
+                        "\" differs from the old font's \"" + text +
+                        "\": keep the old font's name");
     return false;
   }
   return true;
@@ -217,7 +239,8 @@ UpdaterTexts CheckTexts(const MakerFolder& folder, std::vector<std::string>* pro
   const std::string ini = IniPath(folder);
   if (ToCp932(ini, "heading", folder.settings.heading, &texts.heading, problems) &&
       texts.heading.size() > kHeadingBytes) {
-    problems->push_back(ini + ": heading is longer than " + std::to_string(kHeadingBytes) + " bytes: shorten it");
+    problems->push_back(ini + ": heading is longer than " + std::to_string(kHeadingBytes) +
+                        " bytes: shorten it");
   }
   CheckTitles(folder, &texts, problems);
   CheckProducts(folder, problems);
@@ -229,35 +252,43 @@ bool CheckFontPair(platform::Platform& platform, const FontPair& pair, FontIdent
                    std::vector<std::string>* problems) {
   COpenTypeManager oldFont(platform), newFont(platform);
   if (oldFont.LoadFont(pair.oldPath, nullptr, nullptr, 1, 0) != 0) {
-    problems->push_back(DiagnoseUnloadableFont(platform, pair.oldPath) + ": the updater cannot load it; "
+    problems->push_back(DiagnoseUnloadableFont(platform, pair.oldPath) +
+                        ": the updater cannot load it; "
                         "use an OpenType font with CFF outlines");
     return false;
   }
   if (newFont.LoadFont(pair.newPath, nullptr, nullptr, 1, 0) != 0) {
-    problems->push_back(DiagnoseUnloadableFont(platform, pair.newPath) + ": the updater cannot load it; "
+    problems->push_back(DiagnoseUnloadableFont(platform, pair.newPath) +
+                        ": the updater cannot load it; "
                         "use an OpenType font with CFF outlines");
     return false;
   }
   if (!ReadName13ForRebuild(oldFont).empty()) {
-    problems->push_back(pair.oldPath + ": lacks the Macintosh or the Windows name-ID-13 record, without "
+    problems->push_back(pair.oldPath +
+                        ": lacks the Macintosh or the Windows name-ID-13 record, without "
                         "which the updater refuses it: add both");
     return false;
   }
-  if (!CheckTableSets(pair, oldFont, newFont, problems) || !CheckNames(pair, oldFont, newFont, problems)) {
+  if (!CheckTableSets(pair, oldFont, newFont, problems) ||
+      !CheckNames(pair, oldFont, newFont, problems)) {
     return false;
   }
   // What the search will compare with the patch header.
   COpenTypeManager probe(platform);
   uint32_t newRevision = 0;
   std::string newName;
-  if (!probe.IdentifyFont(pair.oldPath, &identity->revision, &identity->name) || identity->name.empty()) {
-    problems->push_back(pair.oldPath + ": its fifth name record reads as an empty text, so the search would "
+  if (!probe.IdentifyFont(pair.oldPath, &identity->revision, &identity->name) ||
+      identity->name.empty()) {
+    problems->push_back(pair.oldPath +
+                        ": its fifth name record reads as an empty text, so the search would "
                         "never find it: put the Macintosh (1, 0, 0) name records first");
     return false;
   }
-  if (probe.IdentifyFont(pair.newPath, &newRevision, &newName) && newRevision == identity->revision) {
-    problems->push_back(pair.newPath + ": has the old font's revision " + RevisionText(newRevision) +
-                        ", so revised fonts would be found and revised again: raise head.fontRevision");
+  if (probe.IdentifyFont(pair.newPath, &newRevision, &newName) &&
+      newRevision == identity->revision) {
+    problems->push_back(
+        pair.newPath + ": has the old font's revision " + RevisionText(newRevision) +
+        ", so revised fonts would be found and revised again: raise head.fontRevision");
     return false;
   }
   return true;
@@ -270,8 +301,9 @@ void CheckDistinctIdentities(const MakerFolder& folder, const std::vector<FontId
     const auto key = std::pair{identities[i].name, identities[i].revision};
     const auto [it, fresh] = first.emplace(key, i);
     if (fresh) continue;
-    problems->push_back(folder.pairs[i].oldPath + ": the same name \"" + key.first + "\" and revision " +
-                        RevisionText(key.second) + " as " + folder.pairs[it->second].oldPath +
+    problems->push_back(folder.pairs[i].oldPath + ": the same name \"" + key.first +
+                        "\" and revision " + RevisionText(key.second) + " as " +
+                        folder.pairs[it->second].oldPath +
                         ": two patches cannot be told apart; remove one");
   }
 }

@@ -25,8 +25,13 @@ std::string Trim(const std::string& s) {
 bool IsValidUtf8(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || (extra == 1 && c < 0xC2) || i + static_cast<size_t>(extra) >= s.size() + (extra == 0)) {
+    int extra = c < 0x80             ? 0
+                : (c & 0xE0) == 0xC0 ? 1
+                : (c & 0xF0) == 0xE0 ? 2
+                : (c & 0xF8) == 0xF0 ? 3
+                                     : -1;
+    if (extra < 0 || (extra == 1 && c < 0xC2) ||
+        i + static_cast<size_t>(extra) >= s.size() + (extra == 0)) {
       return false;
     }
     for (int k = 1; k <= extra; ++k) {
@@ -63,7 +68,8 @@ MakerSettings ReadSettings(const std::string& dir, std::vector<std::string>* pro
   const std::string path = (fs::path(dir) / kIniName).string();
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    problems->push_back(path + ": missing or unreadable: write it (heading=, title1=..., products=)");
+    problems->push_back(path +
+                        ": missing or unreadable: write it (heading=, title1=..., products=)");
     return settings;
   }
   auto where = [&](int line) { return path + ": line " + std::to_string(line) + ": "; };
@@ -85,7 +91,8 @@ MakerSettings ReadSettings(const std::string& dir, std::vector<std::string>* pro
     if (text[0] == '[') {
       inSection = text == "[updater]";
       sawSection = sawSection || inSection;
-      if (!inSection) problems->push_back(where(number) + "unknown section " + text + ": use [updater]");
+      if (!inSection)
+        problems->push_back(where(number) + "unknown section " + text + ": use [updater]");
       continue;
     }
     const size_t eq = text.find('=');
@@ -111,13 +118,16 @@ MakerSettings ReadSettings(const std::string& dir, std::vector<std::string>* pro
     values[key] = value;
     if (title != 0) titles[title] = value;
   }
-  if (!sawSection) problems->push_back(path + ": no [updater] section: start the file with [updater]");
+  if (!sawSection)
+    problems->push_back(path + ": no [updater] section: start the file with [updater]");
 
   if (values.count("heading") == 0 || values["heading"].empty()) {
-    problems->push_back(path + ": heading is missing or empty: add heading=<the start page's heading>");
+    problems->push_back(path +
+                        ": heading is missing or empty: add heading=<the start page's heading>");
   }
   settings.heading = values["heading"];
-  if (titles.empty()) problems->push_back(path + ": no title lines: add title1=<a line of the start page>");
+  if (titles.empty())
+    problems->push_back(path + ": no title lines: add title1=<a line of the start page>");
   int expected = 1;
   for (const auto& [n, value] : titles) {
     if (n != expected) {
@@ -126,20 +136,23 @@ MakerSettings ReadSettings(const std::string& dir, std::vector<std::string>* pro
       break;
     }
     if (value.empty()) {
-      problems->push_back(path + ": title" + std::to_string(n) + " is empty: give it a text or remove it");
+      problems->push_back(path + ": title" + std::to_string(n) +
+                          " is empty: give it a text or remove it");
     }
     settings.titles.push_back(value);
     ++expected;
   }
   settings.products = SplitProducts(values["products"]);
   if (values.count("date") != 0 && !ParseRevisionDate(values["date"], &settings.revisionDate)) {
-    problems->push_back(path + ": date '" + values["date"] + "' is not a day written YYYY-MM-DD: correct it");
+    problems->push_back(path + ": date '" + values["date"] +
+                        "' is not a day written YYYY-MM-DD: correct it");
   }
   return settings;
 }
 
 // The .otf files of one side by stem; anything else in the folder is a problem.
-std::map<std::string, std::string> ListFonts(const fs::path& side, std::vector<std::string>* problems) {
+std::map<std::string, std::string> ListFonts(const fs::path& side,
+                                             std::vector<std::string>* problems) {
   std::map<std::string, std::string> fonts;
   std::error_code error;
   if (!fs::is_directory(side, error)) {
@@ -158,7 +171,8 @@ std::map<std::string, std::string> ListFonts(const fs::path& side, std::vector<s
     } else if (name.size() > ext && name.compare(name.size() - ext, ext, kFontExtension) == 0) {
       fonts[name.substr(0, name.size() - ext)] = path;
     } else if (lower.size() > ext && lower.compare(lower.size() - ext, ext, kFontExtension) == 0) {
-      problems->push_back(path + ": the updater finds only the lower-case extension: rename it to " +
+      problems->push_back(path +
+                          ": the updater finds only the lower-case extension: rename it to " +
                           name.substr(0, name.size() - ext) + ".otf");
     } else {
       problems->push_back(path + ": not a <stem>.otf font: remove it or rename it");
@@ -200,7 +214,8 @@ MakerFolder ReadMakerFolder(const std::string& dir, std::vector<std::string>* pr
   for (const auto& [stem, path] : oldFonts) {
     const auto partner = newFonts.find(stem);
     if (partner == newFonts.end()) {
-      problems->push_back(path + ": no revised version " + (fs::path(dir) / "new" / (stem + ".otf")).string() +
+      problems->push_back(path + ": no revised version " +
+                          (fs::path(dir) / "new" / (stem + ".otf")).string() +
                           ": add it under the same name, or remove this font");
     } else {
       folder.pairs.push_back({stem, path, partner->second});
@@ -208,12 +223,14 @@ MakerFolder ReadMakerFolder(const std::string& dir, std::vector<std::string>* pr
   }
   for (const auto& [stem, path] : newFonts) {
     if (oldFonts.count(stem) == 0) {
-      problems->push_back(path + ": no old version " + (fs::path(dir) / "old" / (stem + ".otf")).string() +
+      problems->push_back(path + ": no old version " +
+                          (fs::path(dir) / "old" / (stem + ".otf")).string() +
                           ": add it under the same name, or remove this font");
     }
   }
   if (oldFonts.empty() && newFonts.empty() && fs::is_directory(fs::path(dir) / "old")) {
-    problems->push_back((fs::path(dir) / "old").string() + "/: no fonts: put the old fonts there as <stem>.otf");
+    problems->push_back((fs::path(dir) / "old").string() +
+                        "/: no fonts: put the old fonts there as <stem>.otf");
   }
   return folder;
 }

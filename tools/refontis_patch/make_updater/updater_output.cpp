@@ -11,7 +11,8 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std:
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) *problem = path.string() + ": cannot be written: check the disk and the folder's rights";
+  if (!out)
+    *problem = path.string() + ": cannot be written: check the disk and the folder's rights";
   return static_cast<bool>(out);
 }
 
@@ -24,7 +25,8 @@ std::string ConfigurationText(const UpdaterTexts& texts) {
   for (size_t i = 0; i < texts.stems.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     ini += "FONT_PAFILE" + n + "=" + texts.stems[i] + ".pa\r\n";
-    ini += "FONT_RESNUM" + n + "=" + std::to_string(kFirstPatchResourceId + static_cast<int>(i)) + "\r\n";
+    ini += "FONT_RESNUM" + n + "=" + std::to_string(kFirstPatchResourceId + static_cast<int>(i)) +
+           "\r\n";
   }
   ini += "\r\n[UPDATE_STARTDLG_STRING]\r\nMAIN_TEXTTITLE=" + texts.heading + "\r\n";
   ini += "MAXNUM=" + std::to_string(texts.titles.size()) + "\r\n";
@@ -34,7 +36,8 @@ std::string ConfigurationText(const UpdaterTexts& texts) {
   return ini;
 }
 
-bool WriteUpdaterFiles(const std::string& dir, const UpdaterTexts& texts, const std::vector<std::string>& stems,
+bool WriteUpdaterFiles(const std::string& dir, const UpdaterTexts& texts,
+                       const std::vector<std::string>& stems,
                        const std::vector<std::string>& products, std::string* problem) {
   const std::filesystem::path out(dir);
   std::string codes;
@@ -42,13 +45,15 @@ bool WriteUpdaterFiles(const std::string& dir, const UpdaterTexts& texts, const 
   std::string list =
       "# The updater's embedded resources: TYPE ID PATH (relative to this folder), one a line.\n"
       "# Written by refontis-patch make-updater.\n"
-      "INIFILE " + std::to_string(kConfigurationResourceId) + " refontis.ini\n";
+      "INIFILE " +
+      std::to_string(kConfigurationResourceId) + " refontis.ini\n";
   for (size_t i = 0; i < stems.size(); ++i) {
     list += "FONT_PA " + std::to_string(kFirstPatchResourceId + static_cast<int>(i)) + " " +
             PatchFileInOutput(stems[i]) + "\n";
   }
   return WriteFile(out / "refontis.ini", ConfigurationText(texts), problem) &&
-         WriteFile(out / "product_codes.txt", codes, problem) && WriteFile(out / "resources.list", list, problem);
+         WriteFile(out / "product_codes.txt", codes, problem) &&
+         WriteFile(out / "resources.list", list, problem);
 }
 
 }  // namespace refontis::tools

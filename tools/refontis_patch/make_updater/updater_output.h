@@ -17,7 +17,8 @@ std::string PatchFileInOutput(const std::string& stem);
 
 // Writes refontis.ini, product_codes.txt and resources.list into `dir` (the patches are there
 // already). False with `problem` set when a file cannot be written.
-bool WriteUpdaterFiles(const std::string& dir, const UpdaterTexts& texts, const std::vector<std::string>& stems,
+bool WriteUpdaterFiles(const std::string& dir, const UpdaterTexts& texts,
+                       const std::vector<std::string>& stems,
                        const std::vector<std::string>& products, std::string* problem);
 
 // The configuration text for these texts: code page 932 with CRLF line ends.

@@ -38,7 +38,8 @@ std::string BuildProvenPatch(platform::Platform& platform, const FontPair& pair,
                              const std::string& patchPath) {
   CMakeSabunData builder(platform);
   if (!builder.LoadFonts(pair.oldPath, pair.newPath, nullptr, nullptr)) {
-    return pair.oldPath + ": the patch builder refuses the pair (its message above): correct the fonts";
+    return pair.oldPath +
+           ": the patch builder refuses the pair (its message above): correct the fonts";
   }
   DescribeEveryChangedTable(*builder.newFont, revisionDate);
   SelectAnalysis(builder, kUpdaterPatchAnalysis);
@@ -53,16 +54,20 @@ std::string BuildProvenPatch(platform::Platform& platform, const FontPair& pair,
       !patch->LoadFromFile(patchPath)) {
     return patchPath + ": the patch just built cannot be read back";
   }
-  const std::string name(reinterpret_cast<const char*>(headerName.data()),
-                         strnlen(reinterpret_cast<const char*>(headerName.data()), headerName.size()));
+  const std::string name(
+      reinterpret_cast<const char*>(headerName.data()),
+      strnlen(reinterpret_cast<const char*>(headerName.data()), headerName.size()));
   if (name != identity.name || headerRevision != identity.revision) {
-    return pair.oldPath + ": its patch names \"" + name + "\" but the search identifies the font as \"" +
-           identity.name + "\": make the fifth name record a plain text without zero bytes";
+    return pair.oldPath + ": its patch names \"" + name +
+           "\" but the search identifies the font as \"" + identity.name +
+           "\": make the fifth name record a plain text without zero bytes";
   }
 
   COpenTypeManager& rebuilt = *builder.oldFont;
-  if (!ReadName13ForRebuild(rebuilt).empty()) return pair.oldPath + ": lacks a name-ID-13 record: add both";
-  const int code = rebuilt.BuildNewFontInMemory(pair.oldPath, std::move(patch), nullptr, nullptr, 1, 0);
+  if (!ReadName13ForRebuild(rebuilt).empty())
+    return pair.oldPath + ": lacks a name-ID-13 record: add both";
+  const int code =
+      rebuilt.BuildNewFontInMemory(pair.oldPath, std::move(patch), nullptr, nullptr, 1, 0);
   if (code != 0) {
     return pair.oldPath + ": its patch does not rebuild it (" + UpdateResultMeaning(code) +
            "): report this with the two fonts";
