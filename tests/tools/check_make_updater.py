@@ -171,6 +171,14 @@ def text_file(rel, text):
     return write
 
 
+def cp932_ini(m):
+    path = os.path.join(m, 'updater.ini')
+    with open(path, encoding='utf-8') as f:
+        text = f.read()
+    with open(path, 'wb') as f:
+        f.write(text.encode('cp932'))
+
+
 def drop_name13(f):
     f['name'].names = [r for r in f['name'].names if r.nameID != 13]
 
@@ -233,6 +241,7 @@ CASES = [
     ('no heading', text_file('updater.ini', '[updater]\ntitle1=a\nproducts=12345\n'), 'updater.ini',
      'heading is missing'),
     ('no updater.ini', remove('updater.ini'), 'updater.ini', 'missing'),
+    ('an updater.ini in code page 932', cp932_ini, 'updater.ini', 'line 2: not UTF-8: save the file as UTF-8'),
 ]
 
 for what, spoil, named, words in CASES:

@@ -25,13 +25,13 @@ std::string Trim(const std::string& s) {
 bool IsValidUtf8(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80             ? 0
-                : (c & 0xE0) == 0xC0 ? 1
-                : (c & 0xF0) == 0xE0 ? 2
-                : (c & 0xF8) == 0xF0 ? 3
-                                     : -1;
-    if (extra < 0 || (extra == 1 && c < 0xC2) ||
-        i + static_cast<size_t>(extra) >= s.size() + (extra == 0)) {
+    const int extra = c < 0x80             ? 0
+                      : (c & 0xE0) == 0xC0 ? 1
+                      : (c & 0xF0) == 0xE0 ? 2
+                      : (c & 0xF8) == 0xF0 ? 3
+                                           : -1;
+    // No stray continuation byte, no overlong two-byte form, no sequence cut at the end.
+    if (extra < 0 || (extra == 1 && c < 0xC2) || s.size() - i <= static_cast<size_t>(extra)) {
       return false;
     }
     for (int k = 1; k <= extra; ++k) {
