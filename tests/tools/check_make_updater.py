@@ -293,6 +293,12 @@ while True:
     drawn += chunk
 check(result.returncode == 0 and b'\r[' in drawn and b'100%' in drawn, 'a progress bar on a terminal (%r)' % drawn[:60])
 
+# The maker folders hold old fonts under the names an updater looks for: an updater run on this
+# machine must not find them.
+if not failures:
+    for name in ('good', 'bad', 'build'):
+        shutil.rmtree(os.path.join(WORK, name), ignore_errors=True)
+
 if failures:
     print('%d FAILED' % len(failures))
     sys.exit(1)

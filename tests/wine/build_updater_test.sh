@@ -68,7 +68,9 @@ PY
 rc=$root/build/updater-mingw/src/app/refontis.rc
 [ "$(grep -cE '^(2000 INIFILE|20[0-9][0-9] FONT_PA)' "$rc")" = 4 ] || fail "the resource script does not list exactly four data resources"
 
-# The Linux program revises exactly these fonts, showing these titles.
+# The Linux program revises exactly these fonts, showing these titles. The maker folder goes
+# first: it holds the old fonts under the names the updater looks for.
+rm -rf "$work/maker"
 bash "$root/tests/app/terminal_tmux_test.sh" "$work/out/refontis" "$work/data" "$work/tmux" ||
   fail "the Linux updater did not revise the maker's fonts"
 echo "PASS: make-updater, Linux and signed Windows updater from a three-font maker folder"
