@@ -171,6 +171,24 @@ def text_file(rel, text):
     return write
 
 
+def many_records(rel):
+    """256 directory records: the font's own, then the same again in turn (the updater loads it)."""
+    def spoil(m):
+        path = os.path.join(m, rel)
+        with open(path, 'rb') as f:
+            data = f.read()
+        count = struct.unpack('>H', data[4:6])[0]
+        records = [struct.unpack('>4sIII', data[12 + 16 * i:28 + 16 * i]) for i in range(count)]
+        shift = 16 * (256 - count)
+        out = bytearray(data[:4] + struct.pack('>H', 256) + data[6:12])
+        for i in range(256):
+            tag, checksum, offset, length = records[i % count]
+            out += struct.pack('>4sIII', tag, checksum, offset + shift, length)
+        with open(path, 'wb') as f:
+            f.write(bytes(out + data[12 + 16 * count:]))
+    return spoil
+
+
 def cp932_ini(m):
     path = os.path.join(m, 'updater.ini')
     with open(path, encoding='utf-8') as f:
@@ -213,6 +231,8 @@ CASES = [
      'new/%s.otf' % S, 'differs from the old font'),
     ('a new font with another table set', font('new/%s.otf' % S, drop_table('GPOS')), 'new/%s.otf' % S,
      "only the old font has 'GPOS'"),
+    ('fonts of 256 tables', both(many_records('old/%s.otf' % P), many_records('new/%s.otf' % P)),
+     'old/%s.otf' % P, '256 tables, a patch holds at most 255'),
     ('a new font with the old revision', font('new/%s.otf' % S, same_revision), 'new/%s.otf' % S,
      'raise head.fontRevision'),
     ('a stem whose files another stem matches', both(copy('old/%s.otf' % G, 'old/%s_1.otf' % S),
