@@ -1,7 +1,7 @@
 # cmake -DDATA_DIR=dir -DOUTPUT=embedded_resources.cpp -P embed_data_dir.cmake
 # Writes one C++ source holding every resource that DATA_DIR/resources.list names (TYPE ID PATH,
 # PATH relative to DATA_DIR) and the function that registers them.
-file(STRINGS ${DATA_DIR}/resources.list lines REGEX "^[A-Z_]+ +[0-9]+ +.+$")
+file(STRINGS ${DATA_DIR}/resources.list lines ENCODING UTF-8 REGEX "^[A-Z_]+ +[0-9]+ +.+$")
 set(arrays "")
 set(registrations "")
 foreach(line ${lines})

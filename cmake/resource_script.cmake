@@ -1,7 +1,7 @@
 # cmake -DRC_TOOL=refontis-make-rc -DMANIFEST=file -DICON=file -DDATA_DIR=dir -DOUTPUT=file.rc
 #       -P resource_script.cmake
 # The Windows resource script, with every resource that DATA_DIR/resources.list names.
-file(STRINGS ${DATA_DIR}/resources.list lines REGEX "^[A-Z_]+ +[0-9]+ +.+$")
+file(STRINGS ${DATA_DIR}/resources.list lines ENCODING UTF-8 REGEX "^[A-Z_]+ +[0-9]+ +.+$")
 set(resources "")
 foreach(line ${lines})
   string(REGEX MATCH "^([A-Z_]+) +([0-9]+) +(.+)$" _ "${line}")

@@ -53,4 +53,5 @@ else
   cp "$exe" "$out/refontis.exe"
   echo "not signed (REFONTIS_SIGN_PFX not given): Windows will show \"unknown publisher\""
 fi
+chmod +x "$out/refontis.exe"
 ls -l "$out/refontis" "$out/refontis.exe"

@@ -79,4 +79,4 @@ for ((i = 0; i < 50; i++)); do [ -s "$sandbox/exit" ] && break; sleep 0.1; done
 [ "$(cat "$sandbox/exit" 2>/dev/null)" = 130 ] || fail "Ctrl-C did not end the program with 130"
 [ -z "$(find "$sandbox/tmp" -name '*.ini')" ] || fail "Ctrl-C left the temporary configuration"
 tmux -L "$socket" capture-pane -p -t run | grep -qF "改訂対象です" && fail "the screen was not given back"
-echo "PASS: 22 sandbox fonts revised through the terminal program; Ctrl-C cleans up"
+echo "PASS: $(ls "$data"/fonts/old/*.old.otf | wc -l) sandbox fonts revised through the terminal program; Ctrl-C cleans up"

@@ -129,6 +129,21 @@ for stem in STEMS:
     code, _, _ = run('apply', old_path, os.path.join(out, 'patches', stem + '.pa'), applied)
     with open(applied, 'rb') as a, open(new_path, 'rb') as b:
         check(code == 0 and a.read() == b.read(), '%s.pa rebuilds the new font byte for byte' % stem)
+# Names whose code-page-932 form holds the trail bytes 0x5C and 0x7C ('表', 'ポ') and a blank
+# are file names like any other.
+japanese_maker = good_folder('japanese')
+for side in ('old', 'new'):
+    shutil.copy(os.path.join(FONTS, side, 'RefontisDemoMono-Regular.%s.otf' % side),
+                os.path.join(japanese_maker, side, 'デモ ポップ表.otf'))
+japanese_out = os.path.join(WORK, 'japanese-out')
+shutil.rmtree(japanese_out, ignore_errors=True)
+code, _, stderr = run('make-updater', japanese_maker, japanese_out)
+with open(os.path.join(japanese_out, 'refontis.ini'), 'rb') as f:
+    check(code == 0 and 'FONT_PAFILE4=デモ ポップ表.pa\r\n'.encode('cp932') in f.read() and
+          os.path.exists(os.path.join(japanese_out, 'patches', 'デモ ポップ表.pa')),
+          'a Japanese name with trail bytes 0x5C/0x7C is accepted (%s)' % stderr.strip())
+shutil.rmtree(japanese_maker)
+
 good_digest = folder_digest(out)
 code, _, stderr = run('make-updater', maker, out)
 check(code == 0 and folder_digest(out) == good_digest, 'an earlier output is replaced by the same bytes')

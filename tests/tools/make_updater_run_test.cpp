@@ -73,7 +73,8 @@ class MakerFolderRun : public ::testing::Test {
       std::istringstream fields(line);
       std::string type, path;
       int id = 0;
-      fields >> type >> id >> path;
+      fields >> type >> id >> std::ws;
+      std::getline(fields, path);
       resourceIds_.push_back(id);
       platform.resources.AddCopy(type, id, ReadBytes(work_ / "out" / path));
     }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# scripts/build-updater.sh end to end: a maker folder of three demo font pairs becomes a Linux
+# scripts/build-updater.sh end to end: a maker folder of four demo font pairs becomes a Linux
 # and a signed 32-bit Windows updater. The Windows program carries exactly that folder's
 # configuration and patches and its signature passes `osslsigncode verify` against the throwaway
-# certificate made here; the Linux program revises those three fonts in a sandbox (the terminal
+# certificate made here; the Linux program revises the three fonts with ASCII names in a sandbox (the terminal
 # test under tmux). Usage: build_updater_test.sh WORK_DIR   (run from anywhere; builds in build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,6 +20,11 @@ for stem in "${stems[@]}"; do
   cp "$root/data/fonts/old/$stem.old.otf" "$work/data/fonts/old/"
   cp "$root/data/fonts/new/$stem.new.otf" "$work/data/fonts/new/"
 done
+# A fourth font under a Japanese name whose code-page-932 form holds the trail byte 0x5C ('表')
+# and a blank: only the Windows program is checked for it (the POSIX search compares the file
+# system's UTF-8 names with the code-page-932 stems).
+cp "$root/data/fonts/old/RefontisDemoMono-Regular.old.otf" "$work/maker/old/デモ 等幅表.otf"
+cp "$root/data/fonts/new/RefontisDemoMono-Regular.new.otf" "$work/maker/new/デモ 等幅表.otf"
 cat >"$work/maker/updater.ini" <<'INI'
 [updater]
 heading=試験用フォント（OpenType）3書体を改訂版に更新します。
@@ -58,15 +63,16 @@ fi
 import os, sys
 exe = open(sys.argv[1], 'rb').read()
 data = sys.argv[2]
-listed = [l.split() for l in open(os.path.join(data, 'resources.list')) if l.strip() and not l.startswith('#')]
+listed = [(t, i, p.rstrip('\n')) for t, i, p in (l.split(' ', 2) for l in open(os.path.join(data, 'resources.list'), encoding='utf-8') if l.strip() and not l.startswith('#'))]
 assert [(t, i) for t, i, _ in listed] == [('INIFILE', '2000'), ('FONT_PA', '2001'), ('FONT_PA', '2002'),
-                                          ('FONT_PA', '2003')], listed
+                                          ('FONT_PA', '2003'), ('FONT_PA', '2004')], listed
+assert listed[4][2] == 'patches/デモ 等幅表.pa', listed
 for _, _, path in listed:
     assert open(os.path.join(data, path), 'rb').read() in exe, path + ' is not in the program'
 assert 'Refontis デモフォントシリーズ'.encode('cp932') not in exe, 'the demo configuration is in the program'
 PY
 rc=$root/build/updater-mingw/src/app/refontis.rc
-[ "$(grep -cE '^(2000 INIFILE|20[0-9][0-9] FONT_PA)' "$rc")" = 4 ] || fail "the resource script does not list exactly four data resources"
+[ "$(grep -cE '^(2000 INIFILE|20[0-9][0-9] FONT_PA)' "$rc")" = 5 ] || fail "the resource script does not list exactly five data resources"
 
 # The Linux program revises exactly these fonts, showing these titles. The maker folder goes
 # first: it holds the old fonts under the names the updater looks for.

@@ -121,7 +121,9 @@ void CheckStems(const MakerFolder& folder, UpdaterTexts* texts,
       texts->stems.push_back({});
       continue;
     }
-    const bool badChar = std::any_of(stem.begin(), stem.end(), [](char c) {
+    // Judged on the UTF-8 name: in code page 932 a trail byte may equal '\\' or '|'.
+    const std::string& name = pair.stem;
+    const bool badChar = std::any_of(name.begin(), name.end(), [](char c) {
       return static_cast<unsigned char>(c) < 0x20 ||
              std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
     });
@@ -129,7 +131,7 @@ void CheckStems(const MakerFolder& folder, UpdaterTexts* texts,
       problems->push_back(pair.oldPath +
                           ": the name holds a character Windows file names cannot have "
                           "(< > : \" / \\ | ? * or a control character): rename both fonts");
-    } else if (stem.front() == ' ' || stem.back() == ' ' || stem.back() == '.') {
+    } else if (name.front() == ' ' || name.back() == ' ' || name.back() == '.') {
       problems->push_back(pair.oldPath +
                           ": the name begins or ends with a blank or ends with a dot, which "
                           "Windows drops: rename both fonts");
@@ -139,21 +141,23 @@ void CheckStems(const MakerFolder& folder, UpdaterTexts* texts,
     }
     texts->stems.push_back(stem);
   }
-  // The search takes a file for a stem S when its stem is S followed by 0, 2 or 3 characters
-  // (S_1, S-01): no stem may be another one so extended.
+  // The search takes a file for a stem S when its stem is S followed by 0, 2 or 3 more bytes
+  // (S_1, S-01): no stem may be another one so extended. Prefixes are compared whole
+  // characters (UTF-8), lengths in code-page-932 bytes, as the search counts them.
   for (size_t a = 0; a < texts->stems.size(); ++a) {
     for (size_t b = 0; b < texts->stems.size(); ++b) {
       const std::string& shorter = texts->stems[a];
       const std::string& longer = texts->stems[b];
+      if (a == b || shorter.empty() || longer.size() <= shorter.size()) continue;
       const size_t extra = longer.size() - shorter.size();
-      if (a == b || shorter.empty() || longer.size() <= shorter.size() ||
-          (extra != 2 && extra != 3) || longer.compare(0, shorter.size(), shorter) != 0) {
+      const std::string& shorterName = folder.pairs[a].stem;
+      if ((extra != 2 && extra != 3) ||
+          folder.pairs[b].stem.compare(0, shorterName.size(), shorterName) != 0) {
         continue;
       }
       problems->push_back(folder.pairs[b].oldPath +
-                          ": installed copies of it would also be taken for " +
-                          folder.pairs[a].stem +
-                          ".otf (a stem followed by 2 or 3 characters matches): "
+                          ": installed copies of it would also be taken for " + shorterName +
+                          ".otf (a name followed by 2 or 3 more bytes matches): "
                           "rename one of the two");
     }
   }
