@@ -24,10 +24,9 @@ void DescribeEveryChangedTable(const COpenTypeManager& newFont, uint64_t revisio
   settings.revisionDate = revisionDate;
 }
 
-void SelectAnalysis(CMakeSabunData& /*builder*/, PatchAnalysis analysis) {
-  // The builder's own choice per table is the default analysis.
-  (void)analysis;
-}
+// The one place that sets the builder up for kUpdaterPatchAnalysis. The builder offers only
+// its default analysis so far, which needs no setting.
+void SelectAnalysis(CMakeSabunData& /*builder*/, PatchAnalysis analysis) { (void)analysis; }
 
 int Silent(int, int, const char*, OwnerWindow) { return 0; }
 
