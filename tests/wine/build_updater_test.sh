@@ -79,4 +79,4 @@ rc=$root/build/updater-mingw/src/app/refontis.rc
 rm -rf "$work/maker"
 bash "$root/tests/app/terminal_tmux_test.sh" "$work/out/refontis" "$work/data" "$work/tmux" ||
   fail "the Linux updater did not revise the maker's fonts"
-echo "PASS: make-updater, Linux and signed Windows updater from a three-font maker folder"
+echo "PASS: make-updater, Linux and signed Windows updater from a four-font maker folder"
