@@ -45,7 +45,7 @@ for ((i = 0; i < 240; i++)); do
 done
 wt text QUILLANE 1024 >/dev/null || fail "no start page"
 import -window root "$artifacts/extent-start-page.png" 2>/dev/null || true
-lines=0
+lines=0 too_wide=0
 for id in 1024 1026; do
   wt extent QUILLANE $id | tr -d '\r' >"$work/$id.txt"
   width=$(head -1 "$work/$id.txt")
@@ -53,8 +53,9 @@ for id in 1024 1026; do
     [ -n "$title" ] || continue
     lines=$((lines + 1))
     echo "$id: $pixels of $width px: $title"
-    [ "$pixels" -le "$width" ] || fail "'$title' is $pixels px wide, its column $width px"
+    [ "$pixels" -le "$width" ] || too_wide=$((too_wide + 1))
   done < <(tail -n +2 "$work/$id.txt")
 done
 [ "$lines" -gt 0 ] || fail "no title lines measured"
+[ "$too_wide" = 0 ] || fail "$too_wide titles are wider than their column"
 echo "PASS: $lines start-page titles fit their columns in the dialog's font"
