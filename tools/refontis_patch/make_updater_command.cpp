@@ -45,12 +45,14 @@ void CheckOutputFolder(const fs::path& out, std::vector<std::string>* problems) 
 // A fresh folder beside OUT_DIR, so that the final move is a rename on one file system; empty
 // when none can be made.
 fs::path MakeStagingFolder(const fs::path& out) {
-  const fs::path parent = fs::absolute(out).parent_path();
   std::error_code error;
+  const fs::path absolute = fs::absolute(out, error);
+  if (error || absolute.filename().empty()) return {};
+  const fs::path parent = absolute.parent_path();
   fs::create_directories(parent, error);
   for (int n = 1; n < 1000; ++n) {
     const fs::path staging =
-        parent / ("." + fs::absolute(out).filename().string() + ".making-" + std::to_string(n));
+        parent / ("." + absolute.filename().string() + ".making-" + std::to_string(n));
     if (fs::create_directory(staging, error)) return staging;
   }
   return {};
@@ -84,7 +86,7 @@ int MakeUpdaterCommand(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc != 2) {
+  if (argc != 2 || argv[0][0] == '\0' || argv[1][0] == '\0') {
     std::fprintf(stderr, "refontis-patch make-updater: two folders are needed\n\n%s", kUsage);
     return 1;
   }

@@ -166,7 +166,7 @@ std::map<std::string, std::string> ListFonts(const fs::path& side,
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const size_t ext = std::char_traits<char>::length(kFontExtension);
-    if (!entry.is_regular_file()) {
+    if (!entry.is_regular_file(error)) {
       problems->push_back(path + ": not a font file: remove it from " + side.string() + "/");
     } else if (name.size() > ext && name.compare(name.size() - ext, ext, kFontExtension) == 0) {
       fonts[name.substr(0, name.size() - ext)] = path;
@@ -228,7 +228,8 @@ MakerFolder ReadMakerFolder(const std::string& dir, std::vector<std::string>* pr
                           ": add it under the same name, or remove this font");
     }
   }
-  if (oldFonts.empty() && newFonts.empty() && fs::is_directory(fs::path(dir) / "old")) {
+  std::error_code error;
+  if (oldFonts.empty() && newFonts.empty() && fs::is_directory(fs::path(dir) / "old", error)) {
     problems->push_back((fs::path(dir) / "old").string() +
                         "/: no fonts: put the old fonts there as <stem>.otf");
   }
