@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Writes the updater's shipped demo data: 22 demo fonts in an old and a revised version, the
-configuration, the product codes and the resource list.
+"""Writes the updater's shipped demo data: 22 demo fonts in an old and a revised version and the
+maker settings (start-page texts, product codes, revision date) that make-updater turns, with
+the fonts, into the updater's configuration and patches at build time.
 
 Run it from anywhere with /usr/bin/python3 (fontTools 4.38); it rewrites, byte for byte the same
 every time:
@@ -8,9 +9,7 @@ every time:
   fonts/old/<stem>.old.otf, fonts/new/<stem>.new.otf   the 22 font pairs (CFF OpenType); the
   extra ".old"/".new" keeps these files from ever fitting a patch stem, so a run of the
   updater never revises the repository's own copies
-  config/refontis.ini                         the configuration, code page 932, CRLF
-  config/product_codes.txt                    the 22 product codes, one a line
-  resources.list                              the embedded resources (configuration, patches)
+  maker/updater.ini                           heading, start-page titles, product codes, date
 
 Every font is a 5 x 7 pixel alphabet (A-Z, three alternates, space, .notdef) whose pixels are
 drawn in a style and weight of its own, with a cmap, a kern feature (GPOS), an alternates
@@ -384,40 +383,41 @@ def write(path, data):
         f.write(data)
 
 
+# The start page's column holds 35 half-width cells (refontis-patch make-updater checks it);
+# a double-byte code-page-932 character takes two.
+TITLE_CELLS = 35
+
+
 def title_lines():
+    """One line per family; a family whose weights do not fit goes on in a line of its own."""
     lines = []
     for family, _prefix, _style, weights in FAMILIES:
         # The start page's columns are narrow: the series name stands in the heading already.
-        name = family.replace("Refontis ", "", 1)
-        lines.append("\u3000\u3000・" + name + "\u3000" + " / ".join(w for w, _ in weights))
+        lead = "\u3000\u3000・" + family.replace("Refontis ", "", 1) + "\u3000"
+        line = []
+        for weight, _ in weights:
+            if line and len((lead + " / ".join(line + [weight])).encode("cp932")) > TITLE_CELLS:
+                lines.append(lead + " / ".join(line))
+                line = []
+            line.append(weight)
+        lines.append(lead + " / ".join(line))
     return lines
 
 
-def write_config(plans):
-    lines = ["[UPDATE_FONT]", "MAXNUM=%d" % len(plans)]
-    for n, plan in enumerate(plans, 1):
-        lines.append("FONT_PAFILE%d=%s.pa" % (n, plan["stem"]))
-        lines.append("FONT_RESNUM%d=%d" % (n, 2000 + n))
+def write_maker_ini(plans):
+    """The demo's maker settings; the fonts come from fonts/old and fonts/new (see the build)."""
     titles = title_lines()
-    assert len(titles) == 13
-    lines += ["", "[UPDATE_STARTDLG_STRING]",
-              "MAIN_TEXTTITLE=Refontis デモフォントシリーズ（OpenType）%d書体を改訂版に更新します。"
-              % len(plans),
-              "MAXNUM=%d" % len(titles)]
-    lines += ["FONT_TEXTTITLE%d=%s" % (i, t) for i, t in enumerate(titles, 1)]
-    text = "\r\n".join(lines) + "\r\n"
-    write(os.path.join(HERE, "config", "refontis.ini"), text.encode("cp932"))
-    write(os.path.join(HERE, "config", "product_codes.txt"),
-          "".join("%05d\n" % s["product_code"] for s in plans).encode("ascii"))
-
-
-def write_resource_list(plans):
-    lines = ["# The updater's embedded resources: TYPE ID PATH, one a line. PATH is relative to",
-             "# data/ (data:) or to this folder's build directory (build:). Written by",
-             "# make_demo_fonts.py.", "INIFILE 2000 data:config/refontis.ini"]
-    lines += ["FONT_PA %d build:patches/%s.pa" % (2001 + i, s["stem"])
-              for i, s in enumerate(plans)]
-    write(os.path.join(HERE, "resources.list"), ("\n".join(lines) + "\n").encode("ascii"))
+    assert len(titles) <= 14
+    lines = ["; The demo updater's settings for refontis-patch make-updater (written by",
+             "; make_demo_fonts.py). Its fonts are fonts/old/<stem>.old.otf and",
+             "; fonts/new/<stem>.new.otf, which the build copies into a maker folder of its own.",
+             "[updater]",
+             "heading=Refontis デモフォントシリーズ（OpenType）%d書体を改訂版に更新します。"
+             % len(plans)]
+    lines += ["title%d=%s" % (i, t) for i, t in enumerate(titles, 1)]
+    lines.append("products=" + ",".join("%05d" % s["product_code"] for s in plans))
+    lines.append("date=2026-12-01")
+    write(os.path.join(HERE, "maker", "updater.ini"), ("\n".join(lines) + "\n").encode("utf-8"))
 
 
 def main():
@@ -434,8 +434,7 @@ def main():
             print("%-30s %5d %5d  %s  %s" % (plan["stem"], len(old_bytes), len(new_bytes),
                                             ",".join(compare(old, new)),
                                             hashlib.sha256(new_bytes).hexdigest()[:12]))
-    write_config(plans)
-    write_resource_list(plans)
+    write_maker_ini(plans)
 
 
 if __name__ == "__main__":

@@ -38,7 +38,7 @@ else
 fi
 echo "== the shipped 32-bit refontis.exe: resources and imports"
 python3 tests/wine/check_exe.py build/mingw/src/app/refontis.exe i386 \
-  build/mingw/src/app/refontis-resources.txt
+  "$(cat build/mingw/src/app/refontis-data-dir.txt)"
 
 if [ "$mode" = 32 ]; then
   preset=mingw
@@ -50,7 +50,7 @@ else
   cmake --preset mingw64 -DREFONTIS_HOST_TOOLS="$host_tools" >/dev/null
   cmake --build --preset mingw64 -j "$jobs"
   python3 tests/wine/check_exe.py build/mingw64/src/app/refontis.exe amd64 \
-    build/mingw64/src/app/refontis-resources.txt
+    "$(cat build/mingw64/src/app/refontis-data-dir.txt)"
 fi
 export REFONTIS_WINE_MODE=$mode
 

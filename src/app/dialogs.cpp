@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/start_page_titles.h"
 #include "config/res_file_ctrl.h"
 #include "search/folder_check_ctrl.h"
 
@@ -24,9 +25,10 @@ bool CStartDialog::OnInitDialog(DialogWindow& window) {
   CResFileCtrl& config = CResFileCtrl::Instance(platform_);
   (void)config.GetStartPageText();  // refreshes the title list; the text itself is not shown
   std::string left, right;
-  constexpr size_t kLeftColumn = 7;
   const auto& titles = config.TitleList();
-  for (size_t i = 0; i < titles.size(); ++i) (i < kLeftColumn ? left : right) += titles[i] + "\n";
+  for (size_t i = 0; i < titles.size(); ++i) {
+    (i < kStartPageLinesPerColumn ? left : right) += titles[i] + "\n";
+  }
   window.SetItemText(kStartLeft, left);
   window.SetItemText(kStartRight, right);
   return true;

@@ -39,6 +39,10 @@ export TMPDIR=$sandbox/tmp LANG=C.UTF-8
 tmux -u -L "$socket" new-session -d -s run -x 140 -y 50 "$bin; echo \$? >$sandbox/exit; sleep 600"
 
 wait_for "改訂対象です" start
+# Every title of the demo's start page is shown whole in its column.
+while IFS= read -r title; do
+  grep -qF -- "$title" "$artifacts/start.txt" || fail "a start-page title is cut or missing: $title"
+done < <(sed -n 's/^title[0-9]*=//p' "$data/maker/updater.ini")
 tmux -L "$socket" send-keys -t run Enter                       # 次へ
 wait_for "検索した結果" list 300
 grep -qF "フォント名" "$artifacts/list.txt" || fail "the list has no column heading"
@@ -75,4 +79,4 @@ for ((i = 0; i < 50; i++)); do [ -s "$sandbox/exit" ] && break; sleep 0.1; done
 [ "$(cat "$sandbox/exit" 2>/dev/null)" = 130 ] || fail "Ctrl-C did not end the program with 130"
 [ -z "$(find "$sandbox/tmp" -name '*.ini')" ] || fail "Ctrl-C left the temporary configuration"
 tmux -L "$socket" capture-pane -p -t run | grep -qF "改訂対象です" && fail "the screen was not given back"
-echo "PASS: 22 sandbox fonts revised through the terminal program; Ctrl-C cleans up"
+echo "PASS: $(ls "$data"/fonts/old/*.old.otf | wc -l) sandbox fonts revised through the terminal program; Ctrl-C cleans up"

@@ -5,8 +5,10 @@ it), and every resource it must carry: the configuration and the patches byte fo
 build made them, the manifest for its architecture asking for administrator rights, dialogs,
 strings, icon and version.
 
-Usage: check_exe.py EXE i386|amd64 RESOURCES_TXT   (RESOURCES_TXT: TYPE|ID|path a line)
+Usage: check_exe.py EXE i386|amd64 DATA_DIR   (DATA_DIR/resources.list: TYPE ID PATH a line, PATH
+relative to DATA_DIR)
 """
+import os
 import struct
 import sys
 
@@ -89,7 +91,8 @@ class Image:
 
 
 def main():
-    exe, arch, listing = sys.argv[1:4]
+    exe, arch, data_dir = sys.argv[1:4]
+    listing = os.path.join(data_dir, "resources.list")
     image = Image(open(exe, "rb").read())
     problems = []
     if image.machine != MACHINES[arch]:
@@ -109,9 +112,10 @@ def main():
     expected = 0
     for line in open(listing, encoding="utf-8"):
         line = line.strip()
-        if not line:
+        if not line or line.startswith("#"):
             continue
-        type_, id_, path = line.split("|", 2)
+        type_, id_, path = line.split(None, 2)
+        path = os.path.join(data_dir, path)
         expected += 1
         got = resources.get((type_, int(id_)))
         if got is None:

@@ -5,6 +5,8 @@
 //   wintext.exe text TITLE ID           the text of one control
 //   wintext.exe click TITLE ID          presses a button (BM_CLICK)
 //   wintext.exe count TITLE ID          the number of items of a list view
+//   wintext.exe extent TITLE ID         the control's client width, then for every line of its
+//                                       text its width in pixels in the control's font and the line
 // TITLE matches any part of a visible window's title. Output is UTF-8. Exit 2 without window.
 #include <windows.h>
 #include <commctrl.h>
@@ -100,6 +102,28 @@ int main(int argc, char** argv) {
     PostMessageA(control, BM_CLICK, 0, 0);
   } else if (command == "count") {
     std::printf("%ld\n", static_cast<long>(SendMessageA(control, LVM_GETITEMCOUNT, 0, 0)));
+  } else if (command == "extent") {
+    RECT client{};
+    GetClientRect(control, &client);
+    std::printf("%ld\n", static_cast<long>(client.right - client.left));
+    HDC dc = GetDC(control);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    const std::string text = Text(control);
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      SIZE size{};
+      GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
+      std::printf("%ld ", static_cast<long>(size.cx));
+      Escape(ToUtf8(line));
+      std::printf("\n");
+      start = end + 1;
+    }
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
   } else {
     return 1;
   }

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cli_support.h"
 #include "commands.h"
+#include "font_name.h"
 #include "otf/checksum.h"
 #include "patch/result_codes.h"
 #include "patch/sabun_data.h"
@@ -28,8 +31,10 @@ constexpr const char* kBuildUsage =
     "--date (UTC midnight) or --date-seconds (seconds since 1904-01-01), 0 without either.\n"
     "Afterwards the patch is applied to OLD in memory and every changed, selected table is\n"
     "compared with NEW's (name-ID-13 strings aside).\n"
-    "Exit status: 0 written and verified; 1 not written (the builder's message on stderr);\n"
-    "2 written, but it does not rebuild NEW from OLD (reported table by table).\n";
+    "The progress bar is drawn on stderr only when it is a terminal and --quiet is not given.\n"
+    "Exit status: 0 written and verified; 1 not written (wrong arguments, a font name longer\n"
+    "than a patch header holds, or the builder's message on stderr); 2 written, but it does\n"
+    "not rebuild NEW from OLD (reported table by table).\n";
 
 constexpr const char* kVerifyUsage =
     "usage: refontis-patch verify [--update TAG=FLAG]... OLD.otf NEW.otf PATCH.pa\n"
@@ -215,10 +220,20 @@ int BuildCommand(int argc, char** argv) {
   platform::Platform& platform = platform::NativePlatform();
   CMakeSabunData builder(platform);
   if (!builder.LoadFonts(o.paths[0], o.paths[1], nullptr, nullptr)) return 1;
+  // The header's name field is checked before the analyses, which take most of the time.
+  const FifthNameRecord name = ReadFifthNameRecord(*builder.oldFont);
+  if (name.bytes.size() > kPatchFontNameSize) {
+    std::fprintf(stderr,
+                 "refontis-patch build: %s: the font name \"%s\" (fifth name record) is %zu bytes, "
+                 "a patch header holds %zu\n",
+                 o.paths[0].c_str(), std::string(name.bytes.begin(), name.bytes.end()).c_str(),
+                 name.bytes.size(), kPatchFontNameSize);
+    return 1;
+  }
   FillSettings(*builder.newFont, o);
-  ProgressBar bar{o.quiet};
+  ProgressBar bar{o.quiet || isatty(fileno(stderr)) == 0};
   const bool made = builder.MakeSabun(o.paths[2], DrawProgress, &bar, 1, 0);
-  if (!o.quiet) std::fputs("\n", stderr);
+  if (!bar.quiet) std::fputs("\n", stderr);
   if (!made) {
     if (builder.records.size() < builder.oldFont->tables.size() &&
         builder.newFont->FindTable(builder.oldFont->tables[builder.records.size()]->tagText)) {

@@ -8,5 +8,6 @@ int ApplyCommand(int argc, char** argv);
 int InfoCommand(int argc, char** argv);
 int BuildCommand(int argc, char** argv);
 int VerifyCommand(int argc, char** argv);
+int MakeUpdaterCommand(int argc, char** argv);
 
 }  // namespace refontis::tools

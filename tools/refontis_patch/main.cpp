@@ -15,8 +15,10 @@ constexpr const char* kUsage =
     "  apply OLD.otf PATCH.pa OUT.otf      rebuild OLD into OUT with a patch\n"
     "  build [OPTIONS] OLD.otf NEW.otf OUT.pa   make the patch from OLD to NEW\n"
     "  verify OLD.otf NEW.otf PATCH.pa     check that a patch rebuilds NEW from OLD\n"
+    "  make-updater MAKER_DIR OUT_DIR      check a maker's folder, write the updater's data\n"
     "\n"
-    "Each command explains itself with --help.\n";
+    "Each command explains itself with --help.\n"
+    "Exit status: the command's (each --help lists them); 1 for an unknown command.\n";
 
 struct Command {
   const char* name;
@@ -29,6 +31,7 @@ constexpr Command kCommands[] = {
     {"apply", refontis::tools::ApplyCommand},
     {"build", refontis::tools::BuildCommand},
     {"verify", refontis::tools::VerifyCommand},
+    {"make-updater", refontis::tools::MakeUpdaterCommand},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "app/dialog_resources.h"
+#include "app/terminal/terminal_layout.h"
 #include "app/terminal/terminal_text.h"
 
 namespace refontis::app {
@@ -108,15 +109,8 @@ class TerminalWindow : public DialogWindow {
 
   // Draws the framed box, centred, scaled down when the screen is smaller than the template.
   void Draw(bool top) const {
-    // A dialog unit is a quarter of a character's width; full-width texts need a little more.
-    constexpr double kUnitsPerColumn = 3.5;
-    const int wantCols = static_cast<int>(t_.width / kUnitsPerColumn) + 2;
-    const int wantRows = t_.height / 8 + 2;
-    const double sx = std::min(1.0, static_cast<double>(COLS - 1) / wantCols);
-    const double sy = std::min(1.0, static_cast<double>(LINES - 2) / wantRows);
-    const int cols = std::max(10, static_cast<int>(wantCols * sx));
-    const int rows = std::max(4, static_cast<int>(wantRows * sy));
-    const int left = std::max(0, (COLS - cols) / 2), topRow = std::max(0, (LINES - 1 - rows) / 2);
+    const DialogPlacement box = PlaceDialog(t_, COLS, LINES);
+    const int cols = box.cols, rows = box.rows, left = box.left, topRow = box.top;
     for (int r = 0; r < rows; ++r) mvhline(topRow + r, left, ' ', cols);
     mvhline(topRow, left, ACS_HLINE, cols);
     mvhline(topRow + rows - 1, left, ACS_HLINE, cols);
@@ -131,13 +125,8 @@ class TerminalWindow : public DialogWindow {
             top ? A_BOLD : A_NORMAL);
 
     for (const auto& c : t_.controls) {
-      const int x = left + 1 + static_cast<int>(c.rect.x / kUnitsPerColumn * sx);
-      const int y = topRow + 1 + static_cast<int>(c.rect.y / 8.0 * sy);
-      int w = std::max(1, static_cast<int>(c.rect.width / kUnitsPerColumn * sx));
-      // Lines that must not wrap may run on to the frame rather than lose their end.
-      if (c.noWrap) w = std::max(w, left + cols - 1 - x);
-      w = std::min(w, std::max(1, left + cols - 1 - x));
-      const int h = std::max(1, static_cast<int>(c.rect.height / 8.0 * sy + 0.5));
+      const ControlPlacement at = PlaceControl(box, c);
+      const int x = at.x, y = at.y, w = at.width, h = at.height;
       const std::string text = c.id >= 0 ? GetItemText(c.id) : c.text;
       switch (c.kind) {
         case ControlKind::kStatic:

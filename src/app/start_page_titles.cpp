@@ -1,0 +1,36 @@
+// The start page's title rule.
+#include "app/start_page_titles.h"
+
+#include <algorithm>
+
+#include "app/dialog_resources.h"
+
+namespace refontis::app {
+namespace {
+
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+}  // namespace
+
+int TitleCells(const std::string& cp932Title) {
+  int cells = 0;
+  for (size_t i = 0; i < cp932Title.size(); ++i) {
+    const auto c = static_cast<unsigned char>(cp932Title[i]);
+    if (IsLeadByte(c) && i + 1 < cp932Title.size()) {
+      cells += 2;
+      ++i;
+    } else {
+      cells += 1;
+    }
+  }
+  return cells;
+}
+
+int StartPageTitleCellLimit() {
+  const DialogTemplate& page = Template(kStartDialog);
+  const int width =
+      std::min(page.Control(kStartLeft)->rect.width, page.Control(kStartRight)->rect.width);
+  return width / 4;
+}
+
+}  // namespace refontis::app

@@ -1,0 +1,340 @@
+#!/usr/bin/python3
+"""refontis-patch make-updater end to end on small maker folders of demo fonts.
+
+Usage: check_make_updater.py TOOL SOURCE_DIR WORKDIR
+
+A good folder of three font pairs gives an output folder whose configuration, resource list,
+product codes and patches are checked with fontTools and by applying every patch with
+`refontis-patch apply`. Then every refusal, one case a row: the folder is spoiled in one way,
+the tool must exit 1 with a line naming the file and saying what is wrong, and leave the output
+folder as it was.
+"""
+import datetime
+import hashlib
+import io
+import os
+import pty
+import shutil
+import struct
+import subprocess
+import sys
+
+from fontTools.ttLib import TTFont
+
+TOOL, SOURCE, WORK = sys.argv[1:4]
+FONTS = os.path.join(SOURCE, 'data', 'fonts')
+STEMS = ['RefontisDemoGothic-ExtraBold', 'RefontisDemoSans-Regular', 'RefontisPop-Heavy']
+TITLES = ['\u3000\u3000・Gothic\u3000ExtraBold', '\u3000\u3000・Sans\u3000Regular',
+          '\u3000\u3000・' + 'Regular / Bold / Light / Medium / Heavy'[:29]]  # exactly 35 cells
+failures = []
+os.makedirs(WORK, exist_ok=True)
+
+
+def check(condition, what):
+    print(('ok   ' if condition else 'FAIL ') + what)
+    if not condition:
+        failures.append(what)
+
+
+def run(*args):
+    result = subprocess.run([TOOL, *args], capture_output=True)
+    return result.returncode, result.stdout.decode('utf-8', 'replace'), \
+        result.stderr.decode('utf-8', 'replace')
+
+
+def write_ini(maker, titles=TITLES, products='12345,54321', date='2027-01-15', extra=''):
+    lines = ['[updater]', 'heading=試験用の改訂プログラム（3書体）']
+    lines += ['title%d=%s' % (i, t) for i, t in enumerate(titles, 1)]
+    lines += ['products=' + products, 'date=' + date]
+    with open(os.path.join(maker, 'updater.ini'), 'w', encoding='utf-8') as f:
+        f.write('\n'.join(lines) + '\n' + extra)
+
+
+def good_folder(name):
+    maker = os.path.join(WORK, name)
+    shutil.rmtree(maker, ignore_errors=True)
+    for side in ('old', 'new'):
+        os.makedirs(os.path.join(maker, side))
+        for stem in STEMS:
+            shutil.copy(os.path.join(FONTS, side, '%s.%s.otf' % (stem, side)),
+                        os.path.join(maker, side, stem + '.otf'))
+    write_ini(maker)
+    return maker
+
+
+def folder_digest(path):
+    digest = hashlib.sha256()
+    for root, dirs, files in sorted(os.walk(path)):
+        dirs.sort()
+        for name in sorted(files):
+            digest.update(name.encode())
+            with open(os.path.join(root, name), 'rb') as f:
+                digest.update(f.read())
+    return digest.hexdigest()
+
+
+def edit_font(path, change):
+    font = TTFont(path)
+    change(font)
+    out = io.BytesIO()
+    font.save(out, reorderTables=True)
+    with open(path, 'wb') as f:
+        f.write(out.getvalue())
+
+
+def set_full_name(font, text):
+    for record in font['name'].names:
+        if record.nameID == 4:
+            record.string = text
+
+
+# --- the good folder -------------------------------------------------------------------------
+maker = good_folder('good')
+out = os.path.join(WORK, 'good-out')
+shutil.rmtree(out, ignore_errors=True)
+code, stdout, stderr = run('make-updater', maker, out)
+check(code == 0 and stderr == '', 'a good folder is accepted (%d: %s)' % (code, stderr.strip()))
+with open(os.path.join(out, 'refontis.ini'), 'rb') as f:
+    ini_bytes = f.read()
+check(b'\r\n' in ini_bytes and b'\n' not in ini_bytes.replace(b'\r\n', b''), 'configuration has CRLF line ends')
+ini = ini_bytes.decode('cp932').split('\r\n')
+expected = ['[UPDATE_FONT]', 'MAXNUM=3']
+for i, stem in enumerate(STEMS, 1):
+    expected += ['FONT_PAFILE%d=%s.pa' % (i, stem), 'FONT_RESNUM%d=%d' % (i, 2000 + i)]
+expected += ['', '[UPDATE_STARTDLG_STRING]', 'MAIN_TEXTTITLE=試験用の改訂プログラム（3書体）', 'MAXNUM=3']
+expected += ['FONT_TEXTTITLE%d=%s' % (i, t) for i, t in enumerate(TITLES, 1)] + ['']
+check(ini == expected, 'configuration in code page 932 names the patches in file-name order and the titles')
+with open(os.path.join(out, 'resources.list')) as f:
+    entries = [line.split() for line in f if line.strip() and not line.startswith('#')]
+check(entries == [['INIFILE', '2000', 'refontis.ini']] +
+      [['FONT_PA', str(2001 + i), 'patches/%s.pa' % s] for i, s in enumerate(STEMS)],
+      'resource list: configuration 2000, patches 2001-2003')
+with open(os.path.join(out, 'product_codes.txt')) as f:
+    check(f.read() == '12345\n54321\n', 'product codes one a line')
+seconds_1904 = (datetime.date(2027, 1, 15) - datetime.date(1904, 1, 1)).days * 86400
+for stem in STEMS:
+    old_path = os.path.join(maker, 'old', stem + '.otf')
+    new_path = os.path.join(maker, 'new', stem + '.otf')
+    with open(os.path.join(out, 'patches', stem + '.pa'), 'rb') as f:
+        patch = f.read()
+    old = TTFont(old_path)
+    full_name = old['name'].names[4].toBytes()
+    check(patch[:4] == b'QLTP' and patch[4:36].rstrip(b'\0') == full_name,
+          '%s.pa header names the fifth name record %r' % (stem, full_name))
+    revision = struct.unpack('>I', patch[36:40])[0]
+    check(revision == round(old['head'].fontRevision * 65536) and
+          struct.unpack('>Q', patch[45:53])[0] == seconds_1904,
+          '%s.pa header: the old revision and the date of updater.ini' % stem)
+    applied = os.path.join(WORK, stem + '.applied.otf')
+    code, _, _ = run('apply', old_path, os.path.join(out, 'patches', stem + '.pa'), applied)
+    with open(applied, 'rb') as a, open(new_path, 'rb') as b:
+        check(code == 0 and a.read() == b.read(), '%s.pa rebuilds the new font byte for byte' % stem)
+# Names whose code-page-932 form holds the trail bytes 0x5C and 0x7C ('表', 'ポ') and a blank
+# are file names like any other.
+japanese_maker = good_folder('japanese')
+for side in ('old', 'new'):
+    shutil.copy(os.path.join(FONTS, side, 'RefontisDemoMono-Regular.%s.otf' % side),
+                os.path.join(japanese_maker, side, 'デモ ポップ表.otf'))
+japanese_out = os.path.join(WORK, 'japanese-out')
+shutil.rmtree(japanese_out, ignore_errors=True)
+code, _, stderr = run('make-updater', japanese_maker, japanese_out)
+with open(os.path.join(japanese_out, 'refontis.ini'), 'rb') as f:
+    check(code == 0 and 'FONT_PAFILE4=デモ ポップ表.pa\r\n'.encode('cp932') in f.read() and
+          os.path.exists(os.path.join(japanese_out, 'patches', 'デモ ポップ表.pa')),
+          'a Japanese name with trail bytes 0x5C/0x7C is accepted (%s)' % stderr.strip())
+shutil.rmtree(japanese_maker)
+
+good_digest = folder_digest(out)
+code, _, stderr = run('make-updater', maker, out)
+check(code == 0 and folder_digest(out) == good_digest, 'an earlier output is replaced by the same bytes')
+
+# --- refusals --------------------------------------------------------------------------------
+G, S, P = STEMS
+
+
+def remove(rel):
+    return lambda m: os.remove(os.path.join(m, rel))
+
+
+def rename(a, b):
+    return lambda m: os.rename(os.path.join(m, a), os.path.join(m, b))
+
+
+def copy(a, b):
+    return lambda m: shutil.copy(os.path.join(m, a), os.path.join(m, b))
+
+
+def both(*steps):
+    def run_all(m):
+        for step in steps:
+            step(m)
+    return run_all
+
+
+def font(rel, change):
+    return lambda m: edit_font(os.path.join(m, rel), change)
+
+
+def ini(**kwargs):
+    return lambda m: write_ini(m, **kwargs)
+
+
+def text_file(rel, text):
+    def write(m):
+        with open(os.path.join(m, rel), 'w') as f:
+            f.write(text)
+    return write
+
+
+def many_records(rel):
+    """256 directory records: the font's own, then the same again in turn (the updater loads it)."""
+    def spoil(m):
+        path = os.path.join(m, rel)
+        with open(path, 'rb') as f:
+            data = f.read()
+        count = struct.unpack('>H', data[4:6])[0]
+        records = [struct.unpack('>4sIII', data[12 + 16 * i:28 + 16 * i]) for i in range(count)]
+        shift = 16 * (256 - count)
+        out = bytearray(data[:4] + struct.pack('>H', 256) + data[6:12])
+        for i in range(256):
+            tag, checksum, offset, length = records[i % count]
+            out += struct.pack('>4sIII', tag, checksum, offset + shift, length)
+        with open(path, 'wb') as f:
+            f.write(bytes(out + data[12 + 16 * count:]))
+    return spoil
+
+
+def cp932_ini(m):
+    path = os.path.join(m, 'updater.ini')
+    with open(path, encoding='utf-8') as f:
+        text = f.read()
+    with open(path, 'wb') as f:
+        f.write(text.encode('cp932'))
+
+
+def drop_name13(f):
+    f['name'].names = [r for r in f['name'].names if r.nameID != 13]
+
+
+def drop_table(tag):
+    def change(f):
+        del f[tag]
+    return change
+
+
+def same_revision(f):
+    f['head'].fontRevision = 1.0
+
+
+CASES = [
+    # (what, spoil, file named in the line, words of the line)
+    ('an old font without its new version', remove('new/%s.otf' % S), 'old/%s.otf' % S,
+     'no revised version'),
+    ('a new font without its old version', remove('old/%s.otf' % S), 'new/%s.otf' % S, 'no old version'),
+    ('an upper-case extension', both(rename('old/%s.otf' % S, 'old/%s.OTF' % S),
+                                     rename('new/%s.otf' % S, 'new/%s.OTF' % S)),
+     'old/%s.OTF' % S, 'rename it to %s.otf' % S),
+    ('another file among the fonts', text_file('old/readme.txt', 'x'), 'old/readme.txt', 'not a <stem>.otf font'),
+    ('an old font the updater cannot load', text_file('old/%s.otf' % S, 'not a font'), 'old/%s.otf' % S,
+     'the updater cannot load it'),
+    ('an old font without name-ID-13 records', font('old/%s.otf' % S, drop_name13), 'old/%s.otf' % S,
+     'name-ID-13'),
+    ('a font name of 33 bytes', both(font('old/%s.otf' % S, lambda f: set_full_name(f, 'N' * 33)),
+                                     font('new/%s.otf' % S, lambda f: set_full_name(f, 'N' * 33))),
+     'old/%s.otf' % S, 'is 33 bytes, a patch header holds 32'),
+    ('a new font whose name differs', font('new/%s.otf' % S, lambda f: set_full_name(f, 'Other Name')),
+     'new/%s.otf' % S, 'differs from the old font'),
+    ('a new font with another table set', font('new/%s.otf' % S, drop_table('GPOS')), 'new/%s.otf' % S,
+     "only the old font has 'GPOS'"),
+    ('fonts of 256 tables', both(many_records('old/%s.otf' % P), many_records('new/%s.otf' % P)),
+     'old/%s.otf' % P, '256 tables, a patch holds at most 255'),
+    ('a new font with the old revision', font('new/%s.otf' % S, same_revision), 'new/%s.otf' % S,
+     'raise head.fontRevision'),
+    ('a stem whose files another stem matches', both(copy('old/%s.otf' % G, 'old/%s_1.otf' % S),
+                                                     copy('new/%s.otf' % G, 'new/%s_1.otf' % S)),
+     'old/%s_1.otf' % S, 'would also be taken for %s.otf' % S),
+    ('two patches for the same name and revision', both(copy('old/%s.otf' % P, 'old/Zcopy.otf'),
+                                                        copy('new/%s.otf' % P, 'new/Zcopy.otf')),
+     'old/Zcopy.otf', 'cannot be told apart'),
+    ('a file name without a code-page-932 form', both(copy('old/%s.otf' % P, 'old/Pop\u00e5.otf'),
+                                                      copy('new/%s.otf' % P, 'new/Pop\u00e5.otf')),
+     'old/Pop\u00e5.otf', "replace '\u00e5' (U+00E5)"),
+    ('a title without a code-page-932 form', ini(titles=['\u3000\u3000・Sans\u3000Regular \u301c Bold']),
+     'updater.ini', "title1 has no code-page-932 form: replace '\u301c' (U+301C)"),
+    ('a title one cell too wide', ini(titles=[TITLES[2] + 'x']), 'updater.ini',
+     'title1 is 36 cells wide, its start-page column holds 35'),
+    ('a full-width title one cell too wide', ini(titles=['\u3000' * 17 + 'xy']), 'updater.ini',
+     'title1 is 36 cells wide'),
+    ('more titles than the start page shows', ini(titles=['t%d' % i for i in range(15)]), 'updater.ini',
+     '15 title lines, the start page shows 14'),
+    ('a gap in the title numbers', ini(titles=[], extra='title1=a\ntitle3=c\n'), 'updater.ini',
+     'title2 is missing'),
+    ('a product code of four digits', ini(products='12345,5432'), 'updater.ini', "'5432' is not five digits"),
+    ('a product code with a letter', ini(products='1234a'), 'updater.ini', "'1234a' is not five digits"),
+    ('a date that is no day', ini(date='2027-02-30'), 'updater.ini', "date '2027-02-30' is not a day"),
+    ('an unknown key', ini(extra='titel4=x\n'), 'updater.ini', "unknown key 'titel4'"),
+    ('no heading', text_file('updater.ini', '[updater]\ntitle1=a\nproducts=12345\n'), 'updater.ini',
+     'heading is missing'),
+    ('no updater.ini', remove('updater.ini'), 'updater.ini', 'missing'),
+    ('an updater.ini in code page 932', cp932_ini, 'updater.ini', 'line 2: not UTF-8: save the file as UTF-8'),
+]
+
+for what, spoil, named, words in CASES:
+    maker = good_folder('bad')
+    spoil(maker)
+    code, stdout, stderr = run('make-updater', maker, out)
+    lines = [line for line in stderr.splitlines() if os.path.join(maker, named) in line and words in line]
+    check(code == 1 and len(lines) >= 1 and folder_digest(out) == good_digest,
+          'refused: %s -> %s' % (what, lines[0] if lines else repr(stderr.strip())))
+    check(all(':' in line for line in stderr.splitlines()), '  every line names its file (%s)' % what)
+
+# A foreign output folder is never written into.
+foreign = os.path.join(WORK, 'foreign')
+os.makedirs(foreign, exist_ok=True)
+with open(os.path.join(foreign, 'keep.txt'), 'w') as f:
+    f.write('mine')
+code, _, stderr = run('make-updater', good_folder('good'), foreign)
+check(code == 1 and 'did not write' in stderr and os.listdir(foreign) == ['keep.txt'],
+      'a folder of other files is not taken as the output')
+leftovers = [n for n in os.listdir(WORK) if '.making-' in n]
+check(leftovers == [], 'no working folders are left (%s)' % leftovers)
+
+# --- refontis-patch build: the name length before the analyses; progress only on a terminal --
+maker = good_folder('build')
+for side in ('old', 'new'):
+    edit_font(os.path.join(maker, side, S + '.otf'), lambda f: set_full_name(f, 'N' * 33))
+patch = os.path.join(WORK, 'long-name.pa')
+code, _, stderr = run('build', os.path.join(maker, 'old', S + '.otf'), os.path.join(maker, 'new', S + '.otf'), patch)
+check(code == 1 and stderr.splitlines() == [
+    'refontis-patch build: %s: the font name "%s" (fifth name record) is 33 bytes, a patch header holds 32'
+    % (os.path.join(maker, 'old', S + '.otf'), 'N' * 33)] and not os.path.exists(patch),
+      'build refuses a 33-byte name in one line before analysing (%r)' % stderr)
+
+old, new = os.path.join(FONTS, 'old', G + '.old.otf'), os.path.join(FONTS, 'new', G + '.new.otf')
+code, _, stderr = run('build', old, new, os.path.join(WORK, 'piped.pa'))
+check(code == 0 and '\r' not in stderr and stderr == '', 'no progress bar when stderr is a pipe (%r)' % stderr[:80])
+primary, secondary = pty.openpty()
+result = subprocess.run([TOOL, 'build', old, new, os.path.join(WORK, 'terminal.pa')], stdout=subprocess.DEVNULL,
+                        stderr=secondary)
+os.close(secondary)
+drawn = b''
+while True:
+    try:
+        chunk = os.read(primary, 65536)
+    except OSError:
+        break
+    if not chunk:
+        break
+    drawn += chunk
+check(result.returncode == 0 and b'\r[' in drawn and b'100%' in drawn, 'a progress bar on a terminal (%r)' % drawn[:60])
+
+# The maker folders hold old fonts under the names an updater looks for: an updater run on this
+# machine must not find them.
+if not failures:
+    for name in ('good', 'bad', 'build'):
+        shutil.rmtree(os.path.join(WORK, name), ignore_errors=True)
+
+if failures:
+    print('%d FAILED' % len(failures))
+    sys.exit(1)
+print('all passed')

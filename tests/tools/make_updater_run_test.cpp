@@ -1,0 +1,126 @@
+// An updater made by refontis-patch make-updater from a small maker folder of demo fonts: its
+// output folder, embedded as the build embeds it, revises exactly those fonts through the whole
+// run, and its start page shows the maker's titles.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/dialog_resources.h"
+#include "app/refontis_app.h"
+#include "app/start_page_titles.h"
+#include "platform/text_encoding.h"
+#include "run_flow_fixture.h"
+
+namespace refontis {
+namespace {
+
+namespace fs = std::filesystem;
+
+// In file-name order, as make-updater lists them.
+const std::vector<std::string> kStems = {"RefontisDemoGothic-ExtraBold", "RefontisDemoSans-Regular",
+                                         "RefontisPop-Heavy"};
+
+// The sources compile to code-page-932 texts; the maker writes UTF-8.
+std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+test::Bytes ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return test::Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class MakerFolderRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/refontis-maker-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    work_ = pattern;
+    const fs::path fonts = fs::path(REFONTIS_SOURCE_DIR) / "data" / "fonts";
+    fs::create_directories(work_ / "maker" / "old");
+    fs::create_directories(work_ / "maker" / "new");
+    for (const auto& stem : kStems) {
+      fs::copy_file(fonts / "old" / (stem + ".old.otf"), work_ / "maker" / "old" / (stem + ".otf"));
+      fs::copy_file(fonts / "new" / (stem + ".new.otf"), work_ / "maker" / "new" / (stem + ".otf"));
+    }
+    // The third title is exactly as wide as the column allows: 3 full-width characters and
+    // half-width ones for the rest.
+    titles_ = {
+        Utf8(u8"　　・Gothic　ExtraBold"), Utf8(u8"　　・Sans　Regular"),
+        Utf8(u8"　　・") + std::string("Regular / Bold / Light / Medium / Heavy / Black")
+                               .substr(0, static_cast<size_t>(app::StartPageTitleCellLimit() - 6))};
+    std::ofstream ini(work_ / "maker" / "updater.ini", std::ios::binary);
+    ini << "[updater]\nheading=" << Utf8(u8"試験用の改訂プログラム") << "\n";
+    for (size_t i = 0; i < titles_.size(); ++i)
+      ini << "title" << i + 1 << "=" << titles_[i] << "\n";
+    ini << "products=12345,54321\ndate=2027-01-15\n";
+    ini.close();
+    const std::string command = std::string(REFONTIS_TOOL) + " make-updater " +
+                                (work_ / "maker").string() + " " + (work_ / "out").string() +
+                                " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  void TearDown() override { fs::remove_all(work_); }
+
+  // Registers every resource of out/resources.list, as the build embeds them.
+  void Embed(test::FakePlatform& platform) {
+    std::ifstream list(work_ / "out" / "resources.list");
+    std::string line;
+    while (std::getline(list, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      std::string type, path;
+      int id = 0;
+      fields >> type >> id >> std::ws;
+      std::getline(fields, path);
+      resourceIds_.push_back(id);
+      platform.resources.AddCopy(type, id, ReadBytes(work_ / "out" / path));
+    }
+  }
+
+  fs::path work_;
+  std::vector<std::string> titles_;  // UTF-8
+  std::vector<int> resourceIds_;
+};
+
+TEST_F(MakerFolderRun, ItsResourcesReviseExactlyTheMakersFontsAndShowItsTitles) {
+  test::ResetControllers();
+  test::FakePlatform platform;
+  Embed(platform);
+  EXPECT_EQ(resourceIds_, (std::vector<int>{2000, 2001, 2002, 2003}));
+  platform.drives = {{"/", platform::kDriveFixed}};
+  for (const auto& stem : kStems) {
+    platform.files["/fonts/" + stem + ".otf"] =
+        ReadBytes(work_ / "maker" / "old" / (stem + ".otf"));
+  }
+  // Another demo font with its patch's stem: not in this updater, so left alone.
+  const test::Bytes other =
+      ReadBytes(fs::path(REFONTIS_SOURCE_DIR) / "data/fonts/old/RefontisDemoMono-Regular.old.otf");
+  platform.files["/fonts/RefontisDemoMono-Regular.otf"] = other;
+
+  test::ScriptedUi ui;
+  ui.Answer(app::kStartDialog, app::kIdOk);
+  ui.Answer(app::kMainDialog, app::kIdOk);
+  ui.Answer(app::kNormalEndDialog, app::kIdCancel);
+  app::CRefontisApp application(ui, platform);
+  bool ran = false;
+  EXPECT_FALSE(application.InitInstance(&ran));
+  EXPECT_TRUE(ran);
+  ASSERT_EQ(ui.ModalTemplates(),
+            (std::vector<int>{app::kStartDialog, app::kMainDialog, app::kNormalEndDialog}));
+  std::string left;
+  for (const auto& title : titles_) left += platform::Utf8ToCp932(title) + "\n";
+  EXPECT_EQ(ui.ModalText(0, app::kStartLeft), left);
+  for (const auto& stem : kStems) {
+    EXPECT_EQ(platform.files["/fonts/" + stem + ".otf"],
+              ReadBytes(work_ / "maker" / "new" / (stem + ".otf")))
+        << stem << " was not revised to its new version";
+  }
+  EXPECT_EQ(platform.files["/fonts/RefontisDemoMono-Regular.otf"], other);
+  for (const auto& e : ui.transcript) EXPECT_NE(e.kind, test::UiEvent::kScriptProblem) << e.text;
+}
+
+}  // namespace
+}  // namespace refontis

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The start page's titles against the dialog's own text extent under Wine: every line of the
+# two title columns (statics 1024 and 1026) is at most as wide, in the dialog's font, as its
+# control. The titles were accepted by the width rule that refontis-patch make-updater checks.
+# Usage: start_page_extent_test.sh REFONTIS_EXE WINTEXT_EXE ARTIFACT_DIR
+# WINE names the loader (default wine; wine64 for a 64-bit test build).
+set -euo pipefail
+exe=$(realpath "$1") wintext=$(realpath "$2") artifacts=$3
+mkdir -p "$artifacts"
+artifacts=$(realpath "$artifacts")
+work=$(mktemp -d /tmp/refontis-extent.XXXXXX)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ja_JP.UTF-8
+wine=${WINE:-wine}
+display=:$((80 + RANDOM % 9))
+xvfb=
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  import -display "$display" -window root "$artifacts/extent-failure.png" 2>/dev/null || true
+  exit 1
+}
+# Created under ja_JP: the dialog fonts get a Japanese charset, as on a Japanese Windows.
+env -u DISPLAY "$wine" wineboot -i >/dev/null 2>&1 || true
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+rm -f "$WINEPREFIX/dosdevices/z:"
+wineserver -w
+app=$WINEPREFIX/drive_c/refontis
+mkdir -p "$app"
+cp "$exe" "$app/refontis.exe"
+cp "$wintext" "$app/wintext.exe"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+wineserver -p
+(cd "$app" && "$wine" refontis.exe >/dev/null 2>&1 &)
+wt() { (cd "$app" && "$wine" wintext.exe "$@" 2>/dev/null); }
+for ((i = 0; i < 240; i++)); do
+  wt text QUILLANE 1024 >/dev/null && break
+  sleep 0.25
+done
+wt text QUILLANE 1024 >/dev/null || fail "no start page"
+import -window root "$artifacts/extent-start-page.png" 2>/dev/null || true
+lines=0 too_wide=0
+for id in 1024 1026; do
+  wt extent QUILLANE $id | tr -d '\r' >"$work/$id.txt"
+  width=$(head -1 "$work/$id.txt")
+  while read -r pixels title; do
+    [ -n "$title" ] || continue
+    lines=$((lines + 1))
+    echo "$id: $pixels of $width px: $title"
+    [ "$pixels" -le "$width" ] || too_wide=$((too_wide + 1))
+  done < <(tail -n +2 "$work/$id.txt")
+done
+[ "$lines" -gt 0 ] || fail "no title lines measured"
+[ "$too_wide" = 0 ] || fail "$too_wide titles are wider than their column"
+echo "PASS: $lines start-page titles fit their columns in the dialog's font"

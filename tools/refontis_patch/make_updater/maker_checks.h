@@ -1,0 +1,40 @@
+// The checks of a maker's folder that would otherwise only fail on a user's machine. Each
+// problem is one line naming the file and what to change.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "make_updater/maker_folder.h"
+#include "platform/platform.h"
+
+namespace refontis::tools {
+
+// The maker's texts in code page 932, as the updater's configuration carries them.
+struct UpdaterTexts {
+  std::string heading;
+  std::vector<std::string> titles;
+  std::vector<std::string> stems;
+};
+
+// Heading, titles, product codes and stems: code-page-932 forms, the start page's limits,
+// five-digit codes, stems the search matches and that do not match each other's files.
+UpdaterTexts CheckTexts(const MakerFolder& folder, std::vector<std::string>* problems);
+
+// What identifies the old font of a pair to the updater's search.
+struct FontIdentity {
+  std::string name;  // the fifth name record's text
+  uint32_t revision = 0;
+};
+
+// Loads both fonts of a pair as the updater and the builder do and checks what the patch and
+// the search need of them. True when a patch can be built; `identity` then holds the old font's.
+bool CheckFontPair(platform::Platform& platform, const FontPair& pair, FontIdentity* identity,
+                   std::vector<std::string>* problems);
+
+// Two old fonts that the updater could not tell apart.
+void CheckDistinctIdentities(const MakerFolder& folder, const std::vector<FontIdentity>& identities,
+                             std::vector<std::string>* problems);
+
+}  // namespace refontis::tools

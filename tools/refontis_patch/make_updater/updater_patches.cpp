@@ -1,0 +1,83 @@
+// One maker patch, built and proven by the rebuild.
+#include "make_updater/updater_patches.h"
+
+#include <cstring>
+#include <memory>
+
+#include "patch/result_codes.h"
+#include "patch/sabun_data.h"
+#include "patch/update_info_ctrl.h"
+#include "table_compare.h"
+
+namespace refontis::tools {
+namespace {
+
+// Every table of the new font is described by its difference when it changed.
+void DescribeEveryChangedTable(const COpenTypeManager& newFont, uint64_t revisionDate) {
+  CUpdateInfoCtrl::Reset();
+  CUpdateInfoCtrl& settings = CUpdateInfoCtrl::Instance();
+  for (const auto& table : newFont.tables) {
+    std::string tag = table->tagText;
+    if (tag.size() == 4 && tag[3] == ' ') tag.pop_back();
+    if (settings.Find(table->tagText) == nullptr) settings.AddEntry(tag, 1);
+  }
+  settings.revisionDate = revisionDate;
+}
+
+// The one place that sets the builder up for kUpdaterPatchAnalysis. The builder offers only
+// its default analysis so far, which needs no setting.
+void SelectAnalysis(CMakeSabunData& /*builder*/, PatchAnalysis analysis) { (void)analysis; }
+
+int Silent(int, int, const char*, OwnerWindow) { return 0; }
+
+}  // namespace
+
+std::string BuildProvenPatch(platform::Platform& platform, const FontPair& pair,
+                             const FontIdentity& identity, uint64_t revisionDate,
+                             const std::string& patchPath) {
+  CMakeSabunData builder(platform);
+  if (!builder.LoadFonts(pair.oldPath, pair.newPath, nullptr, nullptr)) {
+    return pair.oldPath +
+           ": the patch builder refuses the pair (its message above): correct the fonts";
+  }
+  DescribeEveryChangedTable(*builder.newFont, revisionDate);
+  SelectAnalysis(builder, kUpdaterPatchAnalysis);
+  if (!builder.MakeSabun(patchPath, Silent, nullptr, 1, 0)) {
+    return pair.oldPath + ": the patch could not be built (the builder's message above)";
+  }
+
+  PatchFontName headerName{};
+  uint32_t headerRevision = 0;
+  auto patch = std::make_unique<CMakeSabunData>(platform);
+  if (!CMakeSabunData(platform).ReadHeaderFromFile(patchPath, &headerName, &headerRevision) ||
+      !patch->LoadFromFile(patchPath)) {
+    return patchPath + ": the patch just built cannot be read back";
+  }
+  const std::string name(
+      reinterpret_cast<const char*>(headerName.data()),
+      strnlen(reinterpret_cast<const char*>(headerName.data()), headerName.size()));
+  if (name != identity.name || headerRevision != identity.revision) {
+    return pair.oldPath + ": its patch names \"" + name +
+           "\" but the search identifies the font as \"" + identity.name +
+           "\": make the fifth name record a plain text without zero bytes";
+  }
+
+  COpenTypeManager& rebuilt = *builder.oldFont;
+  if (!ReadName13ForRebuild(rebuilt).empty())
+    return pair.oldPath + ": lacks a name-ID-13 record: add both";
+  const int code =
+      rebuilt.BuildNewFontInMemory(pair.oldPath, std::move(patch), nullptr, nullptr, 1, 0);
+  if (code != 0) {
+    return pair.oldPath + ": its patch does not rebuild it (" + UpdateResultMeaning(code) +
+           "): report this with the two fonts";
+  }
+  for (const auto& v : CompareWithNewFont(rebuilt.NewFontImage(), *builder.newFont)) {
+    if (!v.present || !v.equal) {
+      return pair.oldPath + ": its patch rebuilds table '" + v.tag + "' unlike " + pair.newPath +
+             ": report this with the two fonts";
+    }
+  }
+  return {};
+}
+
+}  // namespace refontis::tools

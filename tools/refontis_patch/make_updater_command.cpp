@@ -1,0 +1,144 @@
+// refontis-patch make-updater: from a maker's folder of fonts to the folder the build embeds,
+// every problem that would only show on a user's machine refused first.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_support.h"
+#include "commands.h"
+#include "make_updater/maker_checks.h"
+#include "make_updater/maker_folder.h"
+#include "make_updater/updater_output.h"
+#include "make_updater/updater_patches.h"
+
+namespace refontis::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: refontis-patch make-updater MAKER_DIR OUT_DIR\n"
+    "\n"
+    "MAKER_DIR holds updater.ini (UTF-8; section [updater] with heading=, title1= ... titleN=,\n"
+    "products= five-digit codes separated by commas, optional date=YYYY-MM-DD) and the fonts\n"
+    "old/<stem>.otf and new/<stem>.otf, each old font and its revised version under one name.\n"
+    "Checks everything the updater relies on, builds one patch per pair (patches/<stem>.pa, in\n"
+    "file-name order), proves each by rebuilding the new font from the old one, and only then\n"
+    "writes OUT_DIR: refontis.ini (code page 932, CRLF), product_codes.txt, resources.list and\n"
+    "patches/. Build the updater from it with cmake -DREFONTIS_DATA_DIR=OUT_DIR.\n"
+    "Each problem is one line on stderr naming the file and what to change.\n"
+    "Exit status: 0 OUT_DIR written; 1 nothing written (problems listed, or wrong arguments).\n";
+
+// OUT_DIR may be new, empty, or an earlier output of this command (which it replaces).
+void CheckOutputFolder(const fs::path& out, std::vector<std::string>* problems) {
+  std::error_code error;
+  if (!fs::exists(out, error)) return;
+  if (!fs::is_directory(out, error)) {
+    problems->push_back(out.string() + ": exists and is not a folder: name a new or empty folder");
+  } else if (!fs::is_empty(out, error) && !fs::exists(out / "resources.list", error)) {
+    problems->push_back(out.string() +
+                        ": holds files this command did not write: name a new or empty folder");
+  }
+}
+
+// A fresh folder beside OUT_DIR, so that the final move is a rename on one file system; empty
+// when none can be made.
+fs::path MakeStagingFolder(const fs::path& out) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(out, error);
+  if (error || absolute.filename().empty()) return {};
+  const fs::path parent = absolute.parent_path();
+  fs::create_directories(parent, error);
+  for (int n = 1; n < 1000; ++n) {
+    const fs::path staging =
+        parent / ("." + absolute.filename().string() + ".making-" + std::to_string(n));
+    if (fs::create_directory(staging, error)) return staging;
+  }
+  return {};
+}
+
+bool ReplaceOutput(const fs::path& staging, const fs::path& out, std::string* problem) {
+  std::error_code error;
+  const fs::path previous = staging.string() + ".previous";
+  if (fs::exists(out, error)) fs::rename(out, previous, error);
+  if (!error) fs::rename(staging, out, error);
+  if (error) {
+    *problem =
+        out.string() + ": cannot be replaced (" + error.message() + "): check the folder's rights";
+    return false;
+  }
+  fs::remove_all(previous, error);
+  return true;
+}
+
+int Refuse(const std::vector<std::string>& problems, const std::string& out) {
+  for (const auto& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "refontis-patch make-updater: %zu problem%s; %s not written\n",
+               problems.size(), problems.size() == 1 ? "" : "s", out.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int MakeUpdaterCommand(int argc, char** argv) {
+  if (HasFlag(argc, argv, "--help") || HasFlag(argc, argv, "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 2 || argv[0][0] == '\0' || argv[1][0] == '\0') {
+    std::fprintf(stderr, "refontis-patch make-updater: two folders are needed\n\n%s", kUsage);
+    return 1;
+  }
+  const std::string makerDir = argv[0];
+  fs::path outPath = fs::path(argv[1]).lexically_normal();
+  if (outPath.filename().empty()) outPath = outPath.parent_path();  // a trailing separator
+  const std::string outDir = outPath.string();
+  std::vector<std::string> problems;
+  CheckOutputFolder(outDir, &problems);
+  const MakerFolder folder = ReadMakerFolder(makerDir, &problems);
+  const UpdaterTexts texts = CheckTexts(folder, &problems);
+  platform::Platform& platform = platform::NativePlatform();
+  std::vector<FontIdentity> identities(folder.pairs.size());
+  bool fontsChecked = true;
+  for (size_t i = 0; i < folder.pairs.size(); ++i) {
+    fontsChecked =
+        CheckFontPair(platform, folder.pairs[i], &identities[i], &problems) && fontsChecked;
+  }
+  if (fontsChecked) CheckDistinctIdentities(folder, identities, &problems);
+  if (!problems.empty()) return Refuse(problems, outDir);
+
+  const fs::path staging = MakeStagingFolder(outDir);
+  std::error_code error;
+  if (staging.empty() || !fs::create_directory(staging / "patches", error)) {
+    return Refuse({outDir + ": no working folder can be made beside it: check the folder's rights"},
+                  outDir);
+  }
+  std::vector<std::string> stems;
+  for (size_t i = 0; i < folder.pairs.size() && problems.empty(); ++i) {
+    const FontPair& pair = folder.pairs[i];
+    const fs::path patch = staging / PatchFileInOutput(pair.stem);
+    const std::string problem = BuildProvenPatch(platform, pair, identities[i],
+                                                 folder.settings.revisionDate, patch.string());
+    if (!problem.empty()) problems.push_back(problem);
+    stems.push_back(pair.stem);
+    if (problem.empty())
+      std::printf("%s: %ju bytes\n", PatchFileInOutput(pair.stem).c_str(),
+                  fs::file_size(patch, error));
+  }
+  std::string problem;
+  if (problems.empty() &&
+      !WriteUpdaterFiles(staging.string(), texts, stems, folder.settings.products, &problem)) {
+    problems.push_back(problem);
+  }
+  if (problems.empty() && !ReplaceOutput(staging, outDir, &problem)) problems.push_back(problem);
+  if (!problems.empty()) {
+    fs::remove_all(staging, error);
+    return Refuse(problems, outDir);
+  }
+  std::printf("%s: %zu patches, %zu title lines, %zu product codes\n", outDir.c_str(), stems.size(),
+              texts.titles.size(), folder.settings.products.size());
+  return 0;
+}
+
+}  // namespace refontis::tools
