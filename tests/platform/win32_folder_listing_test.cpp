@@ -73,6 +73,41 @@ TEST_F(Win32FolderListingTest, NamesCodePage932CannotHoldExactlyAreLeftOut) {
   EXPECT_EQ(ListedNames(), expected);
 }
 
+std::optional<DWORD> VolumeSerial(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL ok = GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  return ok ? std::optional<DWORD>(info.dwVolumeSerialNumber) : std::nullopt;
+}
+
+// C:\refontis-links\ is made beforehand (make_wine_links.sh under Wine): "same-drive" links to
+// "target" beside it, "other-drive" to a folder of another drive.
+TEST(Win32FolderLinks, AFolderLinkToAnotherDriveIsNotEntered) {
+  const std::wstring root = L"C:\\refontis-links\\";
+  const DWORD same = GetFileAttributesW((root + L"same-drive").c_str());
+  const DWORD other = GetFileAttributesW((root + L"other-drive").c_str());
+  ASSERT_NE(other, INVALID_FILE_ATTRIBUTES) << "the links were not made";
+  ASSERT_NE(same, INVALID_FILE_ATTRIBUTES) << "the links were not made";
+  // The setup is what it claims: two redirected folders, one of them on another volume.
+  ASSERT_EQ(same & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
+            static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  ASSERT_EQ(other & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
+            static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  ASSERT_EQ(VolumeSerial(root + L"same-drive\\"), VolumeSerial(root));
+  ASSERT_NE(VolumeSerial(root + L"other-drive\\"), VolumeSerial(root));
+
+  Win32Platform platform;
+  const auto entries = platform.ListFolder("C:\\refontis-links\\");
+  ASSERT_TRUE(entries.has_value());
+  std::vector<std::string> names;
+  for (const auto& e : *entries) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "same-drive", "target"}));
+}
+
 TEST(WideText, ExactConversionRefusesLostAndLookAlikeCharacters) {
   EXPECT_EQ(WideToCp932Exact(L"\u30BD\u8868"), std::optional<std::string>("\x83\x5C\x95\x5C"));
   EXPECT_EQ(WideToCp932Exact(L""), std::optional<std::string>(""));
