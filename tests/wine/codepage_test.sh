@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # refontis.exe under a system code page other than 932, in Xvfb: a prefix made under an English
-# locale (code page 1252), and the same prefix switched to UTF-8 (65001) where Wine allows it.
+# locale (code page 1252), and the same prefix under a locale Wine gives UTF-8 (65001).
 # The program must show its Unicode refusal (Japanese with an English line) before anything
 # else, end when it is acknowledged, and leave every font, the font cache and the temporary
 # folders as they were.
@@ -84,7 +84,7 @@ refusal_case() {
       fail "$code_page: the UTF-8 option is not named: $dump"
   fi
   # The refusal comes first: no dialog of the program is open beside it.
-  ! grep -qE '次へ|実行|検索中' <<<"$dump" || fail "$code_page: a dialog opened: $dump"
+  ! grep -qE '次へ|検索中|フォントを改訂中|”実行”' <<<"$dump" || fail "$code_page: a dialog opened: $dump"
   ut ok 'code page 932' >/dev/null || fail "$code_page: cannot acknowledge the refusal"
   for ((i = 0; i < 120; i++)); do
     [ -s "$work/$code_page.exit" ] && break
@@ -99,18 +99,16 @@ refusal_case() {
 
 refusal_case 1252 no
 
-# UTF-8 as the system code page, as Windows' beta option sets it.
-nls='HKLM\System\CurrentControlSet\Control\Nls\CodePage'
-for value in ACP OEMCP MACCP; do
-  "$wine" reg add "$nls" /v "$value" /d 65001 /f >/dev/null 2>&1
+# UTF-8 as the system code page, as Windows' beta option sets it. Wine gives it to locales
+# without an ANSI code page of their own (Hindi, Georgian), named in LC_ALL.
+for locale in hi_IN.UTF-8 ka_GE.UTF-8; do
+  { export LC_ALL=$locale; } 2>/dev/null  # bash warns: the locale is for Wine only
+  [ "$(ut acp)" = 65001 ] && break
+  unset LC_ALL
 done
-wineserver -k || true
-wineserver -w || true
-wineserver -p
-(cd "$app" && "$wine" wineboot </dev/null >/dev/null 2>&1) || true
-if [ "$(ut acp)" = 65001 ]; then
+if [ -n "${LC_ALL:-}" ]; then
   refusal_case 65001 yes
 else
-  echo "skip code page 65001: this Wine keeps code page $(ut acp) with the UTF-8 setting"
+  echo "skip code page 65001: this Wine gives no locale the UTF-8 code page"
 fi
 echo "PASS: code-page refusal under Wine"
