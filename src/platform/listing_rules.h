@@ -29,8 +29,8 @@ enum class LinkTarget { kSameVolume, kOtherVolume, kUnknown };
 // that does not lead to the listed folder's own volume, as the walk stays on its drive; a
 // target that cannot be told counts as another volume. `whereLinkLeads` is asked only for
 // redirected folders, by name.
-std::vector<FolderEntry> WalkableEntries(const std::vector<ListedEntry>& listed,
-                                         const std::function<LinkTarget(const std::string&)>&
-                                             whereLinkLeads);
+std::vector<FolderEntry> WalkableEntries(
+    const std::vector<ListedEntry>& listed,
+    const std::function<LinkTarget(const std::string&)>& whereLinkLeads);
 
 }  // namespace refontis::platform

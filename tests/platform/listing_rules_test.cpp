@@ -43,7 +43,7 @@ TEST(WalkableEntries, RedirectedFoldersAreEnteredOnlyOnTheSameVolume) {
     return targets.at(name);
   });
   EXPECT_EQ(Names(entries), (std::vector<std::string>{".", "..", "junction-same", "plain",
-                                                       "font-link.otf", "font.otf"}));
+                                                      "font-link.otf", "font.otf"}));
   // Only redirected folders cost a look at their target.
   EXPECT_EQ(asked, (std::vector<std::string>{"junction-same", "junction-to-d", "mounted-volume",
                                              "link-to-share"}));
@@ -53,11 +53,11 @@ TEST(WalkableEntries, RedirectedFoldersAreEnteredOnlyOnTheSameVolume) {
 
 TEST(WalkableEntries, NamesWithLostCharactersAreLeftOut) {
   const std::vector<ListedEntry> listed = {
-      {std::nullopt, 0},                      // code page 932 cannot hold the name
-      {"a?b.otf", 0},                         // the system put '?' for a lost character
+      {std::nullopt, 0},  // code page 932 cannot hold the name
+      {"a?b.otf", 0},     // the system put '?' for a lost character
       {"?", kFolder},
-      {"\x83\x5C.otf", 0},                    // "ソ.otf": a trail byte 0x5C is no separator
-      {"\x93\xFA\x96\x7B", kFolder},          // "日本"
+      {"\x83\x5C.otf", 0},            // "ソ.otf": a trail byte 0x5C is no separator
+      {"\x93\xFA\x96\x7B", kFolder},  // "日本"
       {"", 0},
   };
   const auto entries = WalkableEntries(listed, [](const std::string&) {

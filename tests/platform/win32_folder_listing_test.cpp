@@ -19,8 +19,8 @@ class Win32FolderListingTest : public ::testing::Test {
   void SetUp() override {
     wchar_t temp[MAX_PATH + 1] = {};
     ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
-    folder_ = std::wstring(temp) + L"refontis-listing-" + std::to_wstring(GetCurrentProcessId()) +
-              L"\\";
+    folder_ =
+        std::wstring(temp) + L"refontis-listing-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
     ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
   }
   void TearDown() override {
@@ -67,8 +67,9 @@ TEST_F(Win32FolderListingTest, NamesCodePage932CannotHoldExactlyAreLeftOut) {
   MakeFile(L"a\u00A5b.otf");            // yen sign: its look-alike would be a backslash
   MakeFile(L"\u00E9t\u00E9.otf");       // été: its look-alike would be "ete"
   MakeFolder(L"\u00C5");                // a folder whose name is lost: not entered
-  std::vector<std::string> expected = {".", "..", "plain.otf", "\x93\xFA\x96\x7B\x8C\xEA.otf",
-                                       "\x83\x5C\x95\x5C.otf", "\xB6\xC5.otf"};
+  std::vector<std::string> expected = {
+      ".",           "..", "plain.otf", "\x93\xFA\x96\x7B\x8C\xEA.otf", "\x83\x5C\x95\x5C.otf",
+      "\xB6\xC5.otf"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ListedNames(), expected);
 }

@@ -61,9 +61,9 @@ TEST(RequestRestart, AsksProgramsToCloseAndLogsAPlannedInstallationRestart) {
   EXPECT_EQ(script.privilegeAttributes, static_cast<DWORD>(SE_PRIVILEGE_ENABLED));
   EXPECT_EQ(script.flags & EWX_FORCE, 0u) << "programs would be killed with unsaved work";
   EXPECT_EQ(script.flags, static_cast<UINT>(EWX_REBOOT | EWX_FORCEIFHUNG));
-  EXPECT_EQ(script.reason, static_cast<DWORD>(SHTDN_REASON_MAJOR_APPLICATION |
-                                              SHTDN_REASON_MINOR_INSTALLATION |
-                                              SHTDN_REASON_FLAG_PLANNED));
+  EXPECT_EQ(script.reason,
+            static_cast<DWORD>(SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_MINOR_INSTALLATION |
+                               SHTDN_REASON_FLAG_PLANNED));
   // The documented values, independent of the headers: reboot 0x2, force-if-hung 0x10;
   // application 0x00040000, installation 0x2, planned 0x80000000.
   EXPECT_EQ(script.flags, 0x12u);
@@ -82,7 +82,8 @@ TEST(RequestRestart, EveryRefusalIsReportedAndNoRestartFollowsAMissingPrivilege)
       {"privilege name", [] { script.privilegeKnown = false; }, {"open", "lookup"}},
       {"adjust fails", [] { script.adjustResult = FALSE; }, {"open", "lookup", "adjust"}},
       // AdjustTokenPrivileges succeeds even when the token lacks the privilege.
-      {"not assigned", [] { script.adjustError = ERROR_NOT_ALL_ASSIGNED; },
+      {"not assigned",
+       [] { script.adjustError = ERROR_NOT_ALL_ASSIGNED; },
        {"open", "lookup", "adjust"}},
       {"restart refused", [] { script.exitResult = FALSE; }, {"open", "lookup", "adjust", "exit"}},
   };

@@ -1,10 +1,9 @@
 // The folder listing of a walk: UTF-16 names taken only when code page 932 holds them exactly,
 // and redirected folders entered only when they lead to the listed folder's own volume.
-#include "platform/win32/windows_api.h"
-
 #include "platform/listing_rules.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/windows_api.h"
 
 namespace refontis::platform {
 namespace {

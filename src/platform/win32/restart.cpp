@@ -11,16 +11,14 @@ RestartCalls SystemRestartCalls() {
 
 bool RequestRestart(const RestartCalls& calls) {
   HANDLE token = nullptr;
-  if (!calls.openProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
-                              &token)) {
+  if (!calls.openProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
     return false;
   }
   TOKEN_PRIVILEGES privileges{};
   privileges.PrivilegeCount = 1;
   privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
   bool enabled = false;
-  if (calls.lookupPrivilegeValue(nullptr, "SeShutdownPrivilege",
-                                 &privileges.Privileges[0].Luid)) {
+  if (calls.lookupPrivilegeValue(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid)) {
     // Success with ERROR_NOT_ALL_ASSIGNED means the token lacks the privilege.
     SetLastError(ERROR_SUCCESS);
     enabled = calls.adjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&

@@ -13,12 +13,17 @@ inline constexpr UINT kRestartFlags = EWX_REBOOT | EWX_FORCEIFHUNG;
 inline constexpr DWORD kRestartReason =
     SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_MINOR_INSTALLATION | SHTDN_REASON_FLAG_PLANNED;
 
+using OpenProcessTokenCall = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
+using LookupPrivilegeValueCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, PLUID);
+using AdjustTokenPrivilegesCall = BOOL(WINAPI*)(HANDLE, BOOL, PTOKEN_PRIVILEGES, DWORD,
+                                                PTOKEN_PRIVILEGES, PDWORD);
+using ExitWindowsExCall = BOOL(WINAPI*)(UINT, DWORD);
+
 struct RestartCalls {
-  BOOL(WINAPI* openProcessToken)(HANDLE, DWORD, PHANDLE);
-  BOOL(WINAPI* lookupPrivilegeValue)(LPCSTR, LPCSTR, PLUID);
-  BOOL(WINAPI* adjustTokenPrivileges)(HANDLE, BOOL, PTOKEN_PRIVILEGES, DWORD, PTOKEN_PRIVILEGES,
-                                      PDWORD);
-  BOOL(WINAPI* exitWindowsEx)(UINT, DWORD);
+  OpenProcessTokenCall openProcessToken;
+  LookupPrivilegeValueCall lookupPrivilegeValue;
+  AdjustTokenPrivilegesCall adjustTokenPrivileges;
+  ExitWindowsExCall exitWindowsEx;
 };
 
 // The calls of the running system.

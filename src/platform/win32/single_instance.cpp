@@ -1,7 +1,6 @@
 // One running copy per machine: a named mutex in the namespace all sessions share.
-#include "platform/win32/windows_api.h"
-
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/windows_api.h"
 
 namespace refontis::platform {
 

@@ -1,10 +1,10 @@
 // Code page 932 <-> UTF-8 with the Windows conversion calls, giving what the POSIX back-end
 // gives: a byte that starts no valid character becomes '?' and the next byte is read afresh.
-#include "platform/win32/windows_api.h"
+#include "platform/text_encoding.h"
 
 #include <string>
 
-#include "platform/text_encoding.h"
+#include "platform/win32/windows_api.h"
 
 namespace refontis::platform {
 namespace {
@@ -45,8 +45,8 @@ std::wstring WideFromCp932(const std::string& text) {
 std::string NarrowFromWide(const std::wstring& wide, UINT codePage, DWORD flags) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
-  const int n = WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr,
-                                    nullptr);
+  const int n =
+      WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, nullptr);
   if (n <= 0) return {};
   std::string out(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(codePage, flags, wide.data(), size, out.data(), n, nullptr, nullptr);

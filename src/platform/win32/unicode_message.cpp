@@ -1,8 +1,7 @@
 // The system's code page, and a message that reads correctly under any code page.
-#include "platform/win32/windows_api.h"
-
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/windows_api.h"
 
 namespace refontis::platform {
 

@@ -35,8 +35,8 @@ std::optional<std::string> WideToCp932Exact(const std::wstring& text) {
   if (n <= 0 || lost) return std::nullopt;
   std::string out(static_cast<size_t>(n), '\0');
   lost = FALSE;
-  if (WideCharToMultiByte(kCp932, WC_NO_BEST_FIT_CHARS, text.data(), size, out.data(), n,
-                          nullptr, &lost) != n ||
+  if (WideCharToMultiByte(kCp932, WC_NO_BEST_FIT_CHARS, text.data(), size, out.data(), n, nullptr,
+                          &lost) != n ||
       lost) {
     return std::nullopt;
   }
