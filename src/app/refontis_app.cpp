@@ -1,12 +1,15 @@
 // The application: one running copy, the main dialog, and the clean-up at the end.
 #include "app/refontis_app.h"
 
+#include "app/environment_checks.h"
 #include "app/refontis_dlg.h"
 
 namespace refontis::app {
 
 bool CRefontisApp::InitInstance(bool* ran) {
   if (ran != nullptr) *ran = false;
+  // Under another code page every text would be garbled: refuse before anything else shows.
+  if (!CheckCodePage(platform_)) return false;
   // Another copy of this executable is running: end silently.
   if (!platform_.AcquireSingleInstance(platform_.ExecutableStem() + ".EXE")) return false;
   {

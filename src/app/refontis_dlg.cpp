@@ -164,7 +164,8 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
     DeleteFontCache();
     CNormalEndDialog end(ui_);
     end.SetMessage(text);
-    if (end.DoModal(nullptr) == kIdOk) RestartWindows(platform_);
+    // A refused restart would leave the user waiting for one that never comes.
+    if (end.DoModal(nullptr) == kIdOk && !RestartWindows(platform_)) ShowOk(125, nullptr);
   } else {
     CEndDialog end(ui_);
     end.SetMessage(text);

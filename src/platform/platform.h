@@ -88,7 +88,8 @@ class Platform {
 
   // The entries of a folder (its path ends in a separator), in the order the system gives
   // them; nothing when it cannot be listed. A folder on another device than the listed one is
-  // left out: a walk stays on its drive.
+  // left out: a walk stays on its drive. So is an entry whose name code page 932 cannot hold:
+  // no path formed from it could open it.
   virtual std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder) = 0;
   // The roots of the logical drives, each ending in a separator, in the system's order;
   // nothing when the list cannot be obtained.
@@ -114,8 +115,9 @@ class Platform {
   // Nothing when the version cannot be read.
   virtual std::optional<OsVersionInfo> GetVersion() = 0;
   virtual bool IsAdministrator() = 0;
-  // Asks the system for a forced restart.
-  virtual void RestartSystem() = 0;
+  // Asks the system to restart, letting every program close itself first (a program that
+  // does not answer is closed anyway); false when the restart could not be started.
+  virtual bool RestartSystem() = 0;
   // Tells the system that these font files changed (WM_FONTCHANGE on Windows).
   virtual void NotifyFontChange(const std::vector<std::string>& fontPaths) = 0;
   // The folder of the system's font cache file, ending in a separator; empty when the
@@ -136,6 +138,13 @@ class Platform {
   // Shows a message to the user and waits until it was acknowledged (a message box with an OK
   // button on Windows; a line on stderr for the command-line tools).
   virtual void ShowMessage(const std::string& text) = 0;
+
+  // The code page the system reads the program's 8-bit texts in (GetACP on Windows). The
+  // POSIX back-end converts code page 932 itself and reports 932.
+  virtual uint32_t AnsiCodePage() = 0;
+  // Shows a message given in UTF-8, readable under any code page, and waits until it was
+  // acknowledged.
+  virtual void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) = 0;
 };
 
 // The platform the program runs on; it lives as long as the process.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,9 @@ const std::map<int, std::string>& Messages() {
       {122, "改訂後のフォントファイル(%s)の作成に失敗しました。"},
       {123, "改訂後のフォントファイル(%s)の読み込みに失敗しました。"},
       {124, "改訂後のフォントファイル(%s)のベリファイが一致しません。"},
+      {125,
+       "Windowsの再起動を開始できませんでした。\r\n改訂したフォントを有効にする為に、お手数ですが、"
+       "Windowsを手動で再起動してください。"},
   };
   return messages;
 }
@@ -626,6 +630,7 @@ TEST_P(SuccessEndTest, AllFontsRevisedCacheAndDownloadsDeleted) {
                               {app::kNormalEndDialog, Msg(105)}}));
   EXPECT_EQ(MainResult(), kIdOk);
   EXPECT_EQ(platform.restarts, GetParam().restarts);
+  EXPECT_TRUE(platform.unicodeMessages.empty());  // code page 932: no refusal
   EXPECT_EQ(platform.instanceNames, std::vector<std::string>{"refontis.EXE"});
   EXPECT_EQ(ListItems(), FontPaths(3));
   EXPECT_EQ(ui.mainInitResult, true);
@@ -878,6 +883,73 @@ TEST_F(RunFlowTest, SecondCopyShowsNothing) {
   EXPECT_TRUE(platform.opened.empty());
   ExpectFonts(0);
 }
+
+TEST_F(RunFlowTest, RefusedRestartTellsTheUserToRestartByHand) {
+  Install(2);
+  PlaceFonts();
+  platform.restartSucceeds = false;  // no shutdown privilege, or Windows refused
+  ui.Answer(app::kStartDialog, kIdOk);
+  ui.Answer(app::kMainDialog, kIdOk);
+  ui.Answer(app::kNormalEndDialog, kIdOk);  // 再起動
+  ui.Answer(app::kOkDialog, kIdOk);
+  EXPECT_TRUE(Run());
+
+  EXPECT_EQ(Shown(), (Dialogs{{app::kStartDialog, ""},
+                              {app::kMainDialog, ""},
+                              {app::kNormalEndDialog, Msg(105)},
+                              {app::kOkDialog, Msg(125)}}));
+  EXPECT_EQ(platform.restarts, 1);
+  ExpectFonts(2);
+  EXPECT_EQ(MainResult(), kIdOk);
+}
+
+std::string Utf8(std::u8string_view text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+struct CodePageRow {
+  const char* name;
+  uint32_t codePage;
+  bool utf8Option;  // the refusal names the UTF-8 beta option
+};
+void PrintTo(const CodePageRow& row, std::ostream* os) { *os << row.name; }
+
+class CodePageRefusalTest : public RunFlowTest,
+                            public testing::WithParamInterface<CodePageRow> {};
+
+TEST_P(CodePageRefusalTest, AnyCodePageBut932IsRefusedBeforeAnythingElse) {
+  Install(2);
+  PlaceFonts();
+  platform.codePage = GetParam().codePage;
+  EXPECT_FALSE(Run());
+
+  ASSERT_EQ(platform.unicodeMessages.size(), 1u);
+  const auto& [caption, text] = platform.unicodeMessages[0];
+  EXPECT_NE(caption.find(Utf8(u8"改訂プログラム")), std::string::npos) << caption;
+  for (const char8_t* part : {u8"日本語版Windows", u8"932", u8"This program needs Japanese Windows"}) {
+    EXPECT_NE(text.find(Utf8(part)), std::string::npos) << Utf8(part) << " in " << text;
+  }
+  const bool namesOption =
+      text.find(Utf8(u8"Beta: Use Unicode UTF-8 for worldwide language support")) !=
+          std::string::npos &&
+      text.find(Utf8(u8"ベータ: ワールドワイド言語サポートで Unicode UTF-8 を使用")) !=
+          std::string::npos;
+  EXPECT_EQ(namesOption, GetParam().utf8Option);
+  // Nothing else happened: no dialog, no mutex, no file opened or created, no font touched.
+  EXPECT_TRUE(ui.transcript.empty());
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_TRUE(platform.instanceNames.empty());
+  EXPECT_TRUE(platform.created.empty());
+  EXPECT_TRUE(platform.opened.empty());
+  EXPECT_TRUE(platform.deletions.empty());
+  ExpectFonts(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CodePageRefusalTest,
+    testing::Values(CodePageRow{"Western1252", 1252, false}, CodePageRow{"Utf8Beta", 65001, true},
+                    CodePageRow{"SimplifiedChinese936", 936, false}),
+    [](const testing::TestParamInfo<CodePageRow>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace refontis

@@ -39,6 +39,10 @@ TEST(TextEncoding, UnconvertibleBytesBecomeQuestionMarks) {
             "a?b");
   EXPECT_EQ(Cp932ToUtf8("ab\x82"), "ab?");  // a lead byte with nothing after it
   EXPECT_EQ(Utf8ToCp932("a\xC3"), "a?");
+  // Bytes that Windows maps to private-use characters are no text either; an unassigned
+  // two-byte code loses its first byte only.
+  EXPECT_EQ(Cp932ToUtf8("\x80\xA0\xFD\xFE"), "????");
+  EXPECT_EQ(Cp932ToUtf8("\x85\x40"), "?@");
 }
 
 }  // namespace

@@ -36,7 +36,10 @@ class FakePlatform : public platform::Platform {
   std::optional<std::span<const uint8_t>> FindResource(std::string_view type, int id) override;
   std::optional<platform::OsVersionInfo> GetVersion() override { return version; }
   bool IsAdministrator() override { return administrator; }
-  void RestartSystem() override { ++restarts; }
+  bool RestartSystem() override {
+    ++restarts;
+    return restartSucceeds;
+  }
   void NotifyFontChange(const std::vector<std::string>& fontPaths) override {
     fontChanges.push_back(fontPaths);
   }
@@ -54,6 +57,10 @@ class FakePlatform : public platform::Platform {
   std::string ExecutableStem() override { return executableStem; }
   platform::PathStyle GetPathStyle() const override { return style; }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  uint32_t AnsiCodePage() override { return codePage; }
+  void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override {
+    unicodeMessages.emplace_back(utf8Caption, utf8Text);
+  }
 
   // Files by full path; a folder exists where some file or `folders` entry lies below it.
   std::map<std::string, std::vector<uint8_t>> files;
@@ -88,6 +95,9 @@ class FakePlatform : public platform::Platform {
   std::optional<platform::OsVersionInfo> version = platform::OsVersionInfo{2, 10, 0, "", false};
   bool administrator = true;
   int restarts = 0;
+  bool restartSucceeds = true;  // false: the system refused the restart
+  uint32_t codePage = 932;
+  std::vector<std::pair<std::string, std::string>> unicodeMessages;  // caption, text (UTF-8)
   std::vector<std::vector<std::string>> fontChanges;
   std::string systemFolder;
   bool redirectionOff = false;

@@ -88,10 +88,12 @@ wait_exit second 20
 [ "$(wt windows | grep -c QUILLANE)" = 1 ] || fail "a second main window appeared"
 
 press QUILLANE Return                                   # 実行
+progress_seen=
 for ((k = 0; k < 40; k++)); do
-  if wt text フォントを改訂中 1012 | grep -q 改訂; then shot 3-progress; break; fi
+  if wt text フォントを改訂中 1012 | grep -q 改訂; then progress_seen=1; shot 3-progress; break; fi
   sleep 0.2
 done
+[ -n "$progress_seen" ] || fail "the progress page never appeared"
 wait_control 確 1013 300
 wt text 確 1013 | grep -qF '改訂が正常に終了しました。' || fail "no success message: $(wt text 確 1013)"
 shot 4-success
@@ -103,8 +105,13 @@ for font in "$data"/fonts/new/*.new.otf; do
   stem=$(basename "$font" .new.otf)
   cmp -s "$font" "$work/drive_d/fonts/$stem.otf" || fail "$stem.otf was not revised"
 done
-leftover=$(find "$WINEPREFIX"/drive_c/users/*/AppData/Local/Temp "$WINEPREFIX/drive_c/windows/temp" \
-  -type f \( -name '*.ini' -o -regex '.*/[0-9]+' \) 2>/dev/null || true)
+# The folder GetTempPathA gives the program (it differs between Wine versions), and Windows'.
+user_temp=$(wine winepath -u "$(cd "$app" && wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')" 2>/dev/null || true)
+temp_folders=("$user_temp" "$WINEPREFIX/drive_c/windows/temp")
+for folder in "${temp_folders[@]}"; do
+  [ -d "$folder" ] || fail "no temporary folder $folder to look into"
+done
+leftover=$(find "${temp_folders[@]}" -type f \( -name '*.ini' -o -regex '.*/[0-9]+' \))
 [ -z "$leftover" ] || fail "temporary files were left: $leftover"
 # The font cache of the native system folder must go, the 32-bit one stay. A 32-bit program sees
 # the native folder only with redirection turned off; the 64-bit test build sees it as it is.

@@ -109,6 +109,11 @@ void PosixPlatform::ShowMessage(const std::string& text) {
   std::fprintf(stderr, "%s\n", Cp932ToUtf8(text).c_str());
 }
 
+void PosixPlatform::ShowUnicodeMessage(const std::string& utf8Caption,
+                                       const std::string& utf8Text) {
+  std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
+}
+
 Platform& NativePlatform() {
   static PosixPlatform platform;
   return platform;

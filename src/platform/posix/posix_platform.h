@@ -27,7 +27,7 @@ class PosixPlatform : public Platform {
   std::optional<std::span<const uint8_t>> FindResource(std::string_view type, int id) override;
   std::optional<OsVersionInfo> GetVersion() override;
   bool IsAdministrator() override;
-  void RestartSystem() override;
+  bool RestartSystem() override;
   void NotifyFontChange(const std::vector<std::string>& fontPaths) override;
   std::string SystemFolder() override { return {}; }  // no font cache file to delete here
   bool DisableFsRedirection(void**) override { return false; }
@@ -36,6 +36,8 @@ class PosixPlatform : public Platform {
   std::string ExecutableStem() override;
   PathStyle GetPathStyle() const override { return PathStyle::kPosix; }
   void ShowMessage(const std::string& text) override;
+  uint32_t AnsiCodePage() override { return 932; }  // texts are converted on their way out
+  void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override;
 
   // The resources this process serves; the build fills it with the embedded ones.
   ResourceTable& Resources() { return resources_; }

@@ -46,8 +46,9 @@ std::optional<OsVersionInfo> PosixPlatform::GetVersion() {
 
 bool PosixPlatform::IsAdministrator() { return geteuid() == 0; }
 
-void PosixPlatform::RestartSystem() {
-  if (Run({"systemctl", "reboot"}) != 0) Run({"shutdown", "-r", "now"});
+bool PosixPlatform::RestartSystem() {
+  // Without the right to restart both refuse with a non-zero status: the user must be told.
+  return Run({"systemctl", "reboot"}) == 0 || Run({"shutdown", "-r", "now"}) == 0;
 }
 
 void PosixPlatform::NotifyFontChange(const std::vector<std::string>& fontPaths) {

@@ -116,18 +116,6 @@ std::string Win32Platform::TempFolder() {
   return WithBackslash(buffer);
 }
 
-std::optional<std::vector<FolderEntry>> Win32Platform::ListFolder(const std::string& folder) {
-  WIN32_FIND_DATAA data{};
-  HANDLE h = FindFirstFileA((folder + "*").c_str(), &data);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::vector<FolderEntry> entries;
-  do {
-    entries.push_back({data.cFileName, data.dwFileAttributes});
-  } while (FindNextFileA(h, &data));
-  FindClose(h);
-  return entries;
-}
-
 std::optional<std::vector<std::string>> Win32Platform::LogicalDriveRoots() {
   char buffer[260] = {};
   const DWORD n = GetLogicalDriveStringsA(sizeof buffer, buffer);
@@ -217,16 +205,6 @@ void Win32Platform::RevertFsRedirection(void* saved) {
   auto revert = reinterpret_cast<Revert>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "Wow64RevertWow64FsRedirection")));
   if (revert != nullptr) revert(saved);
-}
-
-bool Win32Platform::AcquireSingleInstance(const std::string& name) {
-  HANDLE existing = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name.c_str());
-  if (existing != nullptr) {
-    CloseHandle(existing);
-    return false;
-  }
-  mutex_ = CreateMutexA(nullptr, FALSE, name.c_str());  // a failure still lets the program run
-  return true;
 }
 
 std::string Win32Platform::ExecutableStem() {

@@ -1,4 +1,4 @@
-// Administrator rights and the restart, through the Windows security calls.
+// Administrator rights, through the Windows security calls.
 #include "platform/win32/windows_api.h"
 
 #include "platform/win32/win32_platform.h"
@@ -54,20 +54,6 @@ bool Win32Platform::IsAdministrator() {
   if (admins != nullptr) FreeSid(admins);
   CloseHandle(token);
   return result != FALSE;
-}
-
-void Win32Platform::RestartSystem() {
-  HANDLE token = nullptr;
-  OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token);
-  TOKEN_PRIVILEGES privileges{};
-  LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid);
-  privileges.PrivilegeCount = 1;
-  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-  TOKEN_PRIVILEGES previous{};
-  DWORD previousLength = 0;
-  AdjustTokenPrivileges(token, FALSE, &privileges, sizeof previous, &previous, &previousLength);
-  ExitWindowsEx(EWX_REBOOT | EWX_FORCE, 0);
-  if (token != nullptr) CloseHandle(token);
 }
 
 }  // namespace refontis::platform

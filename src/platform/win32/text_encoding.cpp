@@ -1,27 +1,77 @@
-// Code page 932 <-> UTF-8 with the Windows conversion calls.
-#include "platform/win32/windows_api.h"
+// Code page 932 <-> UTF-8 with the Windows conversion calls, giving what the POSIX back-end
+// gives: a byte that starts no valid character becomes '?' and the next byte is read afresh.
+#include "platform/text_encoding.h"
 
 #include <string>
 
-#include "platform/text_encoding.h"
+#include "platform/win32/windows_api.h"
 
 namespace refontis::platform {
 namespace {
 
-std::string Convert(const std::string& text, UINT from, UINT to) {
-  if (text.empty()) return {};
-  const int wide = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(wide), L'\0');
-  MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), w.data(), wide);
-  const int n = WideCharToMultiByte(to, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+constexpr UINT kCp932 = 932;
+
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+// Windows also maps 0x80, 0xA0 and 0xFD to 0xFF (to private-use characters); they are no text.
+bool IsSingleByte(unsigned char c) { return c < 0x80 || (c >= 0xA1 && c <= 0xDF); }
+
+std::wstring WideFromCp932(const std::string& text) {
+  std::wstring wide;
+  for (size_t at = 0; at < text.size();) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    size_t length = 0;
+    if (IsSingleByte(c)) {
+      length = 1;
+    } else if (IsLeadByte(c) && at + 1 < text.size() &&
+               IsTrailByte(static_cast<unsigned char>(text[at + 1]))) {
+      length = 2;
+    }
+    wchar_t unit[2] = {};
+    const int n = length == 0 ? 0
+                              : MultiByteToWideChar(kCp932, MB_ERR_INVALID_CHARS, text.data() + at,
+                                                    static_cast<int>(length), unit, 2);
+    if (n <= 0) {
+      wide += L'?';  // unassigned or broken: one byte consumed
+      ++at;
+      continue;
+    }
+    wide.append(unit, static_cast<size_t>(n));
+    at += length;
+  }
+  return wide;
+}
+
+std::string NarrowFromWide(const std::wstring& wide, UINT codePage, DWORD flags) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n =
+      WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
   std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(to, 0, w.data(), wide, out.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(codePage, flags, wide.data(), size, out.data(), n, nullptr, nullptr);
   return out;
+}
+
+std::wstring WideFromUtf8(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), n);
+  return wide;
 }
 
 }  // namespace
 
-std::string Cp932ToUtf8(const std::string& text) { return Convert(text, 932, CP_UTF8); }
-std::string Utf8ToCp932(const std::string& text) { return Convert(text, CP_UTF8, 932); }
+std::string Cp932ToUtf8(const std::string& text) {
+  return NarrowFromWide(WideFromCp932(text), CP_UTF8, 0);
+}
+
+// No look-alikes: a character without a code page 932 form becomes '?', never a similar one.
+std::string Utf8ToCp932(const std::string& text) {
+  return NarrowFromWide(WideFromUtf8(text), kCp932, WC_NO_BEST_FIT_CHARS);
+}
 
 }  // namespace refontis::platform

@@ -29,7 +29,7 @@ class Win32Platform : public Platform {
   std::optional<std::span<const uint8_t>> FindResource(std::string_view type, int id) override;
   std::optional<OsVersionInfo> GetVersion() override;
   bool IsAdministrator() override;
-  void RestartSystem() override;
+  bool RestartSystem() override;
   void NotifyFontChange(const std::vector<std::string>& fontPaths) override;
   std::string SystemFolder() override;
   bool DisableFsRedirection(void** saved) override;
@@ -38,6 +38,8 @@ class Win32Platform : public Platform {
   std::string ExecutableStem() override;
   PathStyle GetPathStyle() const override { return PathStyle::kWindowsCp932; }
   void ShowMessage(const std::string& text) override;
+  uint32_t AnsiCodePage() override;
+  void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override;
 
  private:
   void* mutex_ = nullptr;  // the single-instance mutex, open until the process ends

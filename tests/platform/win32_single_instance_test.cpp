@@ -1,0 +1,51 @@
+// One running copy per machine, through the Win32 back-end: a copy that already runs, and one
+// started by another user whose mutex this user may not open.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win32/win32_platform.h"
+#include "platform/win32/windows_api.h"
+
+namespace refontis::platform {
+namespace {
+
+std::string UniqueName(const char* what) {
+  return std::string("refontis-test-") + what + "-" + std::to_string(GetCurrentProcessId()) +
+         ".EXE";
+}
+
+TEST(Win32SingleInstance, TheSecondCopyIsRefusedAndTheMarkLivesInTheGlobalNamespace) {
+  const std::string name = UniqueName("second");
+  Win32Platform first, second;
+  EXPECT_TRUE(first.AcquireSingleInstance(name));
+  EXPECT_FALSE(second.AcquireSingleInstance(name));
+  HANDLE global = OpenMutexA(SYNCHRONIZE, FALSE, ("Global\\" + name).c_str());
+  EXPECT_NE(global, nullptr) << "the mutex is not in the Global namespace";
+  if (global != nullptr) CloseHandle(global);
+}
+
+TEST(Win32SingleInstance, AMutexThisUserMayNotOpenMeansAnotherCopyRuns) {
+  const std::string name = UniqueName("denied");
+  // An empty access list, as this user sees the mutex of another administrator's copy.
+  SECURITY_DESCRIPTOR descriptor{};
+  ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+  ACL acl{};
+  ASSERT_TRUE(InitializeAcl(&acl, sizeof acl, ACL_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  HANDLE other = CreateMutexA(&attributes, FALSE, ("Global\\" + name).c_str());
+  ASSERT_NE(other, nullptr);
+  HANDLE probe = CreateMutexA(nullptr, FALSE, ("Global\\" + name).c_str());
+  const DWORD probeError = GetLastError();
+  if (probe != nullptr) CloseHandle(probe);
+  if (probe != nullptr || probeError != ERROR_ACCESS_DENIED) {
+    GTEST_SKIP() << "this system does not deny the mutex (error " << probeError << ")";
+  }
+  Win32Platform platform;
+  EXPECT_FALSE(platform.AcquireSingleInstance(name));
+  CloseHandle(other);
+}
+
+}  // namespace
+}  // namespace refontis::platform

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# refontis.exe under a system code page other than 932, in Xvfb: a prefix made under an English
+# locale (code page 1252), and the same prefix under a locale Wine gives UTF-8 (65001).
+# The program must show its Unicode refusal (Japanese with an English line) before anything
+# else, end when it is acknowledged, and leave every font, the font cache and the temporary
+# folders as they were.
+# Usage: codepage_test.sh MINGW_BUILD_DIR DATA_DIR ARTIFACT_DIR
+# The Wine loader is "${WINE:-wine}"; WINEARCH, when set, chooses the kind of prefix.
+set -euo pipefail
+build=$(realpath "$1") data=$(realpath "$2") artifacts=$3
+mkdir -p "$artifacts"
+artifacts=$(realpath "$artifacts")
+wine=${WINE:-wine}
+work=$(mktemp -d /tmp/refontis-codepage.XXXXXX)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=en_US.UTF-8
+unset LC_ALL
+display=:$((80 + RANDOM % 9))
+xvfb=
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  [ -n "${KEEP_WINE_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  import -display "$display" -window root "$artifacts/codepage-failure.png" 2>/dev/null || true
+  exit 1
+}
+
+# A prefix of an English system: drives C: and D:, D: holding the old demo fonts.
+drive_d=$work/drive_d
+mkdir -p "$drive_d/fonts"
+env -u DISPLAY "$wine" wineboot -i >/dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+rm -f "$WINEPREFIX/dosdevices/z:"
+ln -sfn "$drive_d" "$WINEPREFIX/dosdevices/d:"
+wineserver -w
+for font in "$data"/fonts/old/*.old.otf; do
+  cp "$font" "$drive_d/fonts/$(basename "$font" .old.otf).otf"
+done
+app=$WINEPREFIX/drive_c/refontis
+mkdir -p "$app"
+cp "$build/src/app/refontis.exe" "$build/tests/wine/unicodetext.exe" "$app/"
+system32=$WINEPREFIX/drive_c/windows/system32
+echo cache >"$system32/fntcache.dat"
+before=$work/before.txt
+snapshot() {
+  (cd "$work" && find prefix/drive_c/users prefix/drive_c/windows/temp drive_d -type f \
+    -newer "$app/refontis.exe" 2>/dev/null | sort
+   cd "$drive_d/fonts" && sha256sum ./*.otf)
+}
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+wineserver -p
+(cd "$app" && "$wine" wineboot </dev/null >/dev/null 2>&1) || true
+ut() { (cd "$app" && "$wine" unicodetext.exe "$@" 2>/dev/null | tr -d '\r'); }
+
+# Runs the program under the prefix's code page CODE_PAGE; the refusal must name the UTF-8
+# option when UTF8_OPTION is yes.
+refusal_case() {
+  local code_page=$1 utf8_option=$2
+  local acp
+  acp=$(ut acp)
+  [ "$acp" = "$code_page" ] || fail "the prefix has code page $acp, not $code_page"
+  snapshot >"$before"
+  (cd "$app" && "$wine" refontis.exe >"$work/$code_page.out" 2>&1; echo $? >"$work/$code_page.exit") &
+  local dump=
+  for ((i = 0; i < 240; i++)); do
+    dump=$(ut dump)
+    grep -qF 'This program needs Japanese Windows with code page 932' <<<"$dump" && break
+    [ -s "$work/$code_page.exit" ] && fail "$code_page: ended without the refusal"
+    sleep 0.25
+  done
+  grep -qF 'This program needs Japanese Windows with code page 932' <<<"$dump" ||
+    fail "$code_page: no refusal shown; windows: $dump"
+  import -window root "$artifacts/codepage-$code_page.png"
+  grep -qF 'この改訂プログラムは、日本語版Windows（コードページ932）でのみ動作します。' <<<"$dump" ||
+    fail "$code_page: the Japanese line is not readable: $dump"
+  if [ "$utf8_option" = yes ]; then
+    grep -qF 'Beta: Use Unicode UTF-8 for worldwide language support' <<<"$dump" ||
+      fail "$code_page: the UTF-8 option is not named: $dump"
+  fi
+  # The refusal comes first: no dialog of the program is open beside it.
+  ! grep -qE '次へ|検索中|フォントを改訂中|”実行”' <<<"$dump" || fail "$code_page: a dialog opened: $dump"
+  ut ok 'code page 932' >/dev/null || fail "$code_page: cannot acknowledge the refusal"
+  for ((i = 0; i < 120; i++)); do
+    [ -s "$work/$code_page.exit" ] && break
+    sleep 0.25
+  done
+  [ -s "$work/$code_page.exit" ] || fail "$code_page: the program did not end"
+  ut dump | grep -qF 'code page 932' && fail "$code_page: the refusal is still shown"
+  snapshot | diff "$before" - >"$work/changes.txt" || fail "$code_page: files changed: $(cat "$work/changes.txt")"
+  [ -e "$system32/fntcache.dat" ] || fail "$code_page: the font cache was deleted"
+  echo "ok   code page $code_page: refusal shown, nothing touched"
+}
+
+refusal_case 1252 no
+
+# UTF-8 as the system code page, as Windows' beta option sets it. Wine gives it to locales
+# without an ANSI code page of their own (Hindi, Georgian), named in LC_ALL.
+for locale in hi_IN.UTF-8 ka_GE.UTF-8; do
+  { export LC_ALL=$locale; } 2>/dev/null  # bash warns: the locale is for Wine only
+  [ "$(ut acp)" = 65001 ] && break
+  unset LC_ALL
+done
+if [ -n "${LC_ALL:-}" ]; then
+  refusal_case 65001 yes
+else
+  echo "skip code page 65001: this Wine gives no locale the UTF-8 code page"
+fi
+echo "PASS: code-page refusal under Wine"
