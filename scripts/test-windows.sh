@@ -67,3 +67,13 @@ wineserver -k || true
 
 echo "== refontis.exe under Wine ($mode-bit)"
 tests/wine/e2e_test.sh "build/$preset" data "build/$preset/wine-artifacts"
+
+echo "== refontis.exe under other code pages ($mode-bit)"
+tests/wine/codepage_test.sh "build/$preset" data "build/$preset/wine-artifacts"
+
+echo "== start-page titles against the dialog's text extent ($mode-bit)"
+tests/wine/start_page_extent_test.sh "build/$preset/src/app/refontis.exe" \
+  "build/$preset/tests/wine/wintext.exe" "build/$preset/wine-artifacts"
+
+echo "== an updater made from a maker's folder, signed"
+tests/wine/build_updater_test.sh build/updater-test

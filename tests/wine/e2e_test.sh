@@ -106,7 +106,7 @@ for font in "$data"/fonts/new/*.new.otf; do
   cmp -s "$font" "$work/drive_d/fonts/$stem.otf" || fail "$stem.otf was not revised"
 done
 # The folder GetTempPathA gives the program (it differs between Wine versions), and Windows'.
-user_temp=$(wine winepath -u "$(cd "$app" && wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')" 2>/dev/null || true)
+user_temp=$("$wine" winepath -u "$(cd "$app" && "$wine" cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')" 2>/dev/null || true)
 temp_folders=("$user_temp" "$WINEPREFIX/drive_c/windows/temp")
 for folder in "${temp_folders[@]}"; do
   [ -d "$folder" ] || fail "no temporary folder $folder to look into"
