@@ -102,7 +102,11 @@ class Planner {
       firstData = -1;
     }
     LiteralRange(literalStart, newLength_);
-    return std::move(plan_);
+    // The greedy choices can lose a few bytes on hostile tables: never more than literals alone.
+    BlockPlan chosen = std::move(plan_);
+    plan_ = {};
+    LiteralRange(0, newLength_);
+    return AreaSize(plan_) < AreaSize(chosen) ? std::move(plan_) : std::move(chosen);
   }
 
  private:
