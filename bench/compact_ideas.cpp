@@ -3,10 +3,12 @@
 // taken away at a time. Prints one line per variant: bytes, ratio to the full compact planner,
 // seconds.
 //
-// usage: compact_ideas OLD.otf NEW.otf
+// usage: compact_ideas OLD.otf NEW.otf [OLD.otf NEW.otf]...   (summed over the pairs)
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,25 +40,30 @@ struct Variant {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: compact_ideas OLD.otf NEW.otf\n");
+  if (argc < 3 || argc % 2 == 0) {
+    std::fprintf(stderr, "usage: compact_ideas OLD.otf NEW.otf [OLD.otf NEW.otf]...\n");
     return 1;
   }
   using namespace refontis;
   platform::Platform& platform = platform::NativePlatform();
-  COpenTypeManager oldFont(platform), newFont(platform);
-  if (oldFont.LoadFont(argv[1], nullptr, nullptr, 1, 0) != 0 ||
-      newFont.LoadFont(argv[2], nullptr, nullptr, 1, 0) != 0) {
-    std::fprintf(stderr, "compact_ideas: a font cannot be loaded\n");
-    return 1;
-  }
+  std::vector<std::unique_ptr<COpenTypeManager>> fonts;
   std::vector<std::pair<const CTagObject*, const CTagObject*>> changed;
-  for (const auto& t : oldFont.tables) {
-    const CTagObject* n = newFont.FindTable(t->tagText);
-    if (n == nullptr) continue;
-    const auto a = Bytes(*t), b = Bytes(*n);
-    if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin())) continue;
-    changed.emplace_back(t.get(), n);
+  for (int k = 1; k + 1 < argc; k += 2) {
+    auto& oldFont = *fonts.emplace_back(std::make_unique<COpenTypeManager>(platform));
+    auto& newFont = *fonts.emplace_back(std::make_unique<COpenTypeManager>(platform));
+    if (oldFont.LoadFont(argv[k], nullptr, nullptr, 1, 0) != 0 ||
+        newFont.LoadFont(argv[k + 1], nullptr, nullptr, 1, 0) != 0) {
+      std::fprintf(stderr, "compact_ideas: a font cannot be loaded (%s, %s)\n", argv[k],
+                   argv[k + 1]);
+      return 1;
+    }
+    for (const auto& t : oldFont.tables) {
+      const CTagObject* n = newFont.FindTable(t->tagText);
+      if (n == nullptr) continue;
+      const auto a = Bytes(*t), b = Bytes(*n);
+      if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin())) continue;
+      changed.emplace_back(t.get(), n);
+    }
   }
 
   auto with = [](auto change) {
