@@ -77,11 +77,23 @@ int main(int argc, char** argv) {
       {"  without uncovered zero runs", with([](PlannerSettings& s) { s.skipZeroRuns = false; })},
       {"  without recent-shift preference",
        with([](PlannerSettings& s) { s.recentShifts = false; })},
-      {"  index stride 16 (not 8)", with([](PlannerSettings& s) { s.indexStride = 16; })},
-      {"  index stride 4 (not 8)", with([](PlannerSettings& s) { s.indexStride = 4; })},
-      {"  with lookahead 8", with([](PlannerSettings& s) { s.lookahead = 8; })},
-      {"  one copy threshold (21)",
-       with([](PlannerSettings& s) { s.shortestCopyAfterCopy = 21; })},
+      {"  index stride 8 (not 4)", with([](PlannerSettings& s) { s.indexStride = 8; })},
+      {"  index stride 16 (not 4)", with([](PlannerSettings& s) { s.indexStride = 16; })},
+      {"  without lookahead (not 8)", with([](PlannerSettings& s) { s.lookahead = 0; })},
+      {"  one copy threshold (21)", with([](PlannerSettings& s) { s.shortestCopyAfterCopy = 21; })},
+      {"  resume run 4 (not 8)", with([](PlannerSettings& s) { s.resumeRun = 4; })},
+      {"  resume run 12 (not 8)", with([](PlannerSettings& s) { s.resumeRun = 12; })},
+      {"  resume gap 32 (not 64)", with([](PlannerSettings& s) { s.resumeGap = 32; })},
+      {"  resume gap 8 (not 64)", with([](PlannerSettings& s) { s.resumeGap = 8; })},
+      {"  copy in literal from 17 (not 21)",
+       with([](PlannerSettings& s) { s.shortestCopyInLiteral = 17; })},
+      {"  copy in literal from 25 (not 21)",
+       with([](PlannerSettings& s) { s.shortestCopyInLiteral = 25; })},
+      {"  candidates 8 (not 32)", with([](PlannerSettings& s) { s.candidateLimit = 8; })},
+      {"  stride 8 and no lookahead", with([](PlannerSettings& s) {
+         s.indexStride = 8;
+         s.lookahead = 0;
+       })},
   };
 
   // The default analyses, as `build` runs them.

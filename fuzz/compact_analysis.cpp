@@ -4,6 +4,8 @@
 // Input: one settings byte, a big-endian 16-bit old-table length, the old table, then the new
 // table. Settings: bit 0 no overlay literals, bit 1 zero runs covered, bit 2 no recent shifts,
 // bits 3-4 index stride 1, 3, 8 or 16, bit 5 lookahead 4, bits 6-7 resume gap 32, 1, 4 or 64.
+#include "patch/compact/compact_analysis.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "otf/tag_object.h"
-#include "patch/compact/compact_analysis.h"
 #include "patch/sabun_data.h"
 
 namespace {

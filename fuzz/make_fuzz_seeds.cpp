@@ -109,7 +109,9 @@ int main(int argc, char** argv) {
   Write(fc, "shifted.bin", pairInput(0x00, cff, revisedCff));
   Write(fc, "sparse.bin", pairInput(0x00, cff, sparse));
   Write(fc, "zero-run.bin", pairInput(0x18, cff, zeroed));
-  Write(fc, "moved.bin", pairInput(0x20, revisedGsub, Cat2(Bytes(cff.begin() + 350, cff.end()),
-                                                           Bytes(cff.begin(), cff.begin() + 350))));
+  Write(
+      fc, "moved.bin",
+      pairInput(0x20, revisedGsub,
+                Cat2(Bytes(cff.begin() + 350, cff.end()), Bytes(cff.begin(), cff.begin() + 350))));
   return 0;
 }

@@ -1,6 +1,8 @@
 // The compact analysis on generated table pairs: the area, decoded as the updater decodes it
 // and applied by the updater's own apply, gives the new table exactly, and stays within the
 // size that the format's block costs allow for each kind of change (worked out by hand).
+#include "patch/compact/compact_analysis.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "otf/tag_object.h"
-#include "patch/compact/compact_analysis.h"
 #include "patch/sabun_data.h"
 #include "support/font_builder.h"
 
@@ -114,34 +115,47 @@ struct Case {
 Bytes Records(Random& r, size_t count) { return RandomBytes(r, 4 * count); }
 
 const Case kCases[] = {
-    {"identical tables: one copy", [](Random& r) {
+    {"identical tables: one copy",
+     [](Random& r) {
        Bytes b = RandomBytes(r, 10000);
        return std::pair{b, b};
-     }, 8 + 12},
-    {"twenty sparse byte changes: one copy, literals over it", [](Random& r) {
+     },
+     8 + 12},
+    {"twenty sparse byte changes: one copy, literals over it",
+     [](Random& r) {
        Bytes o = RandomBytes(r, 10000), n = o;
        for (size_t k = 1; k <= 20; ++k) n[k * 450] ^= 0x5A;
        return std::pair{o, n};
-     }, 8 + 12 + 20 * (8 + 1)},
-    {"every 50th record's advance changed (hmtx): literals over one copy", [](Random& r) {
+     },
+     8 + 12 + 20 * (8 + 1)},
+    {"every 50th record's advance changed (hmtx): literals over one copy",
+     [](Random& r) {
        Bytes o = Records(r, 2000), n = o;
        for (size_t k = 0; k < 2000; k += 50) n[4 * k + 1] ^= 0x01;
        return std::pair{o, n};
-     }, 8 + 12 + 40 * (8 + 1)},
-    {"fifty bytes inserted", [](Random& r) {
+     },
+     8 + 12 + 40 * (8 + 1)},
+    {"fifty bytes inserted",
+     [](Random& r) {
        Bytes o = RandomBytes(r, 10000);
        return std::pair{o, Cat({Slice(o, 0, 5000), RandomBytes(r, 50), Slice(o, 5000, 10000)})};
-     }, 8 + 2 * 12 + 8 + 50},
-    {"three hundred bytes deleted", [](Random& r) {
+     },
+     8 + 2 * 12 + 8 + 50},
+    {"three hundred bytes deleted",
+     [](Random& r) {
        Bytes o = RandomBytes(r, 10000);
        return std::pair{o, Cat({Slice(o, 0, 4000), Slice(o, 4300, 10000)})};
-     }, 8 + 2 * 12},
-    {"four blocks moved around", [](Random& r) {
+     },
+     8 + 2 * 12},
+    {"four blocks moved around",
+     [](Random& r) {
        Bytes o = RandomBytes(r, 10000);
        return std::pair{o, Cat({Slice(o, 7500, 10000), Slice(o, 2500, 5000), Slice(o, 0, 2500),
                                 Slice(o, 5000, 7500)})};
-     }, 8 + 4 * 12},
-    {"thirty charstrings one byte longer (every later one shifts)", [](Random& r) {
+     },
+     8 + 4 * 12},
+    {"thirty charstrings one byte longer (every later one shifts)",
+     [](Random& r) {
        Bytes o = RandomBytes(r, 20000), n;
        for (size_t k = 0; k < 30; ++k) {
          const Bytes part = Slice(o, k * 600, (k + 1) * 600);
@@ -152,37 +166,68 @@ const Case kCases[] = {
        }
        n.insert(n.end(), o.begin() + 18000, o.end());
        return std::pair{o, n};
-     }, 8 + 31 * 12 + 30 * (8 + 2)},
-    {"a zero run laid over the middle: left uncovered", [](Random& r) {
+     },
+     8 + 31 * 12 + 30 * (8 + 2)},
+    {"a zero run laid over the middle: left uncovered",
+     [](Random& r) {
        Bytes o = RandomBytes(r, 10000), n = o;
        std::fill(n.begin() + 2000, n.begin() + 5000, 0);
        return std::pair{o, n};
-     }, 8 + 2 * 12},
-    {"a new table of zeros: no block at all", [](Random& r) {
+     },
+     8 + 2 * 12},
+    {"a new table of zeros: no block at all",
+     [](Random& r) {
        return std::pair{RandomBytes(r, 3000), Bytes(5000, 0)};
-     }, 8},
-    {"new data with zero runs inside: literals around them", [](Random& r) {
+     },
+     8},
+    {"new data with zero runs inside: literals around them",
+     [](Random& r) {
        return std::pair{RandomBytes(r, 500), Cat({RandomBytes(r, 100), Bytes(400, 0),
-                                                   RandomBytes(r, 100), Bytes(7, 0)})};
-     }, 8 + 2 * (8 + 100)},
-    {"table grows at the end", [](Random& r) {
+                                                  RandomBytes(r, 100), Bytes(7, 0)})};
+     },
+     8 + 2 * (8 + 100)},
+    {"table grows at the end",
+     [](Random& r) {
        Bytes o = RandomBytes(r, 3000);
        return std::pair{o, Cat({o, RandomBytes(r, 2000)})};
-     }, 8 + 12 + 8 + 2000},
-    {"table shrinks to its first part", [](Random& r) {
+     },
+     8 + 12 + 8 + 2000},
+    {"table shrinks to its first part",
+     [](Random& r) {
        Bytes o = RandomBytes(r, 3000);
        return std::pair{o, Slice(o, 0, 1001)};
-     }, 8 + 12},
-    {"unrelated tables: one literal", [](Random& r) {
+     },
+     8 + 12},
+    {"unrelated tables: one literal",
+     [](Random& r) {
        return std::pair{RandomBytes(r, 2000), RandomBytes(r, 2001)};
-     }, 8 + 8 + 2001},
-    {"tiny tables", [](Random& r) { return std::pair{RandomBytes(r, 5), RandomBytes(r, 3)}; },
+     },
+     8 + 8 + 2001},
+    {"tiny tables",
+     [](Random& r) {
+       return std::pair{RandomBytes(r, 5), RandomBytes(r, 3)};
+     },
      8 + 8 + 3},
-    {"one-byte new table", [](Random&) { return std::pair{Bytes{1, 2, 3}, Bytes{7}}; }, 8 + 9},
-    {"empty old table", [](Random& r) { return std::pair{Bytes{}, RandomBytes(r, 100)}; },
+    {"one-byte new table",
+     [](Random&) {
+       return std::pair{Bytes{1, 2, 3}, Bytes{7}};
+     },
+     8 + 9},
+    {"empty old table",
+     [](Random& r) {
+       return std::pair{Bytes{}, RandomBytes(r, 100)};
+     },
      8 + 8 + 100},
-    {"empty new table", [](Random& r) { return std::pair{RandomBytes(r, 100), Bytes{}}; }, 8},
-    {"both empty", [](Random&) { return std::pair{Bytes{}, Bytes{}}; }, 8},
+    {"empty new table",
+     [](Random& r) {
+       return std::pair{RandomBytes(r, 100), Bytes{}};
+     },
+     8},
+    {"both empty",
+     [](Random&) {
+       return std::pair{Bytes{}, Bytes{}};
+     },
+     8},
 };
 
 class CompactCases : public testing::TestWithParam<Case> {};

@@ -20,7 +20,7 @@ struct PlannedLiteral {
 };
 
 struct BlockPlan {
-  std::vector<PlannedCopy> copies;        // ascending, disjoint new ranges
+  std::vector<PlannedCopy> copies;       // ascending, disjoint new ranges
   std::vector<PlannedLiteral> literals;  // ascending, disjoint new ranges
 };
 

@@ -83,7 +83,8 @@ class Planner {
       }
       const int64_t start = s_.overlay ? ExtendBack(m, literalStart) : m.start;
       LiteralRange(literalStart, start);
-      for (auto it = mended_.rbegin(); it != mended_.rend(); ++it) AddLiteral(it->first, it->second);
+      for (auto it = mended_.rbegin(); it != mended_.rend(); ++it)
+        AddLiteral(it->first, it->second);
       mended_.clear();
       int64_t end = m.start + m.length;
       while (s_.overlay && end < newLength_) {
@@ -223,8 +224,8 @@ class Planner {
   void AddLiteral(int64_t from, int64_t to) {
     if (to <= from) return;
     auto& literals = plan_.literals;
-    if (!literals.empty() && from - (literals.back().newOffset + literals.back().length) <=
-                                 kLiteralHeader) {
+    if (!literals.empty() &&
+        from - (literals.back().newOffset + literals.back().length) <= kLiteralHeader) {
       literals.back().length = to - literals.back().newOffset;
       return;
     }

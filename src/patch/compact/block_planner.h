@@ -11,7 +11,7 @@
 namespace refontis::compact {
 
 struct PlannerSettings {
-  int64_t indexStride = 8;  // old windows indexed at every stride-th position
+  int64_t indexStride = 4;  // old windows indexed at every stride-th position
   int candidateLimit = 32;  // hash candidates measured per new position
   // Shortest copy worth a block right after another copy (saves its 12 bytes of block), and in
   // the middle of literal bytes (where it also splits the literal: 12 + 8).
@@ -19,7 +19,7 @@ struct PlannerSettings {
   int64_t shortestCopyInLiteral = 21;
   // A copy goes on past differing bytes when its shift matches again within `resumeGap` bytes
   // for at least `resumeRun` bytes; the differing bytes become a literal laid over the copy.
-  int64_t resumeGap = 32;
+  int64_t resumeGap = 64;
   int64_t resumeRun = 8;
   bool overlay = true;
   // Runs at the shifts of the last two copies are measured at every position, hash or not.
@@ -27,7 +27,7 @@ struct PlannerSettings {
   // Zero runs of the new table longer than a literal block's header stay uncovered.
   bool skipZeroRuns = true;
   // Before taking a match, look this many positions further for a longer one.
-  int64_t lookahead = 0;
+  int64_t lookahead = 8;
 };
 
 // Reports how many new bytes have been planned; may be null.

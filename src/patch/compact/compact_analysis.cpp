@@ -38,8 +38,8 @@ std::span<const uint8_t> TableBytes(const CTagObject& table) {
 
 }  // namespace
 
-bool AnalyseCompact(CSabunTagObject& record, const CTagObject& oldTable,
-                    const CTagObject& newTable, const AnalysisProgress& progress) {
+bool AnalyseCompact(CSabunTagObject& record, const CTagObject& oldTable, const CTagObject& newTable,
+                    const AnalysisProgress& progress) {
   return AnalyseCompactWith(record, oldTable, newTable, progress, PlannerSettings{});
 }
 

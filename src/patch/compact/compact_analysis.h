@@ -10,8 +10,8 @@ namespace refontis::compact {
 
 // Fills `record` like the default analyses do (record fields from the new table, blocks,
 // encoded area), with blocks chosen by PlanBlocks. Fits CMakeSabunData::tableAnalysis.
-bool AnalyseCompact(CSabunTagObject& record, const CTagObject& oldTable,
-                    const CTagObject& newTable, const AnalysisProgress& progress);
+bool AnalyseCompact(CSabunTagObject& record, const CTagObject& oldTable, const CTagObject& newTable,
+                    const AnalysisProgress& progress);
 
 // The same with chosen planner settings (for measurements and tests).
 bool AnalyseCompactWith(CSabunTagObject& record, const CTagObject& oldTable,
