@@ -8,12 +8,17 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 
+#include "otf/open_type_manager.h"
 #include "otf/tag_object.h"
 #include "patch/sabun_data.h"
+#include "patch/update_info_ctrl.h"
+#include "support/fake_platform.h"
 #include "support/font_builder.h"
+#include "support/patch_builder.h"
 
 namespace refontis {
 namespace {
@@ -230,6 +235,8 @@ const Case kCases[] = {
      8},
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class CompactCases : public testing::TestWithParam<Case> {};
 
 TEST_P(CompactCases, RebuildsExactlyWithinTheFormatsCost) {
@@ -300,6 +307,75 @@ TEST(CompactAnalysisTest, RandomEditSequencesRebuildExactly) {
     ASSERT_EQ(result.failure, "") << "round " << round;
     // Never worse than carrying the whole table as one literal.
     ASSERT_LE(result.areaSize, 8 + 8 + now.size()) << "round " << round;
+  }
+}
+
+// The builder with the compact analysis keeps its own rules: an unchanged table and a changed
+// one with flag 0 get no difference area; only the changed, selected table is analysed, and
+// the patch rebuilds the old font into the new one through the updater's rebuild.
+TEST(CompactAnalysisTest, BuilderKeepsItsTableRulesAndThePatchRebuilds) {
+  Random random(7);
+  const Bytes oldCff = RandomBytes(random, 6000);
+  Bytes newCff = oldCff;
+  newCff.insert(newCff.begin() + 3000, {0x1C, 0x03, 0xE8});
+  newCff[100] ^= 0xFF;
+  const Bytes gsub = RandomBytes(random, 400);
+  const Bytes cmap = RandomBytes(random, 300);
+  const auto names = test::TypicalNameRecords("Compact Full Name", "Licence", "Licence");
+  auto font = [&](const Bytes& cff, const Bytes& gsubTable, uint32_t revision) {
+    return test::BuildFont({{"CFF ", cff},
+                            {"GSUB", gsubTable},
+                            {"cmap", cmap},
+                            {"head", test::BuildHeadTable(revision)},
+                            {"name", test::BuildNameTable(names)}});
+  };
+  // Changed, but kept old by flag 0 (the old one fits the longer new one's place).
+  Bytes longerGsub = gsub;
+  longerGsub.insert(longerGsub.end(), {1, 2, 3, 4});
+  const Bytes oldFont = font(oldCff, gsub, 0x10000);
+  const Bytes newFont = font(newCff, longerGsub, 0x10042);
+
+  test::FakePlatform platform;
+  platform.files["/old.otf"] = oldFont;
+  platform.files["/new.otf"] = newFont;
+  CUpdateInfoCtrl::Reset();
+  CUpdateInfoCtrl& settings = CUpdateInfoCtrl::Instance();
+  for (const char* tag : {"CFF", "cmap", "head", "name"}) settings.AddEntry(tag, 1);
+  settings.AddEntry("GSUB", 0);
+
+  CMakeSabunData builder(platform);
+  builder.tableAnalysis = compact::AnalyseCompact;
+  ASSERT_TRUE(builder.LoadFonts("/old.otf", "/new.otf", nullptr, nullptr));
+  ASSERT_TRUE(builder.MakeSabun(
+      "/out.pa", [](int, int, const char*, OwnerWindow) { return 0; }, nullptr, 1, 0));
+  EXPECT_TRUE(builder.FindRecordByTag("CFF ")->hasDifference);
+  EXPECT_FALSE(builder.FindRecordByTag("GSUB")->hasDifference);
+  EXPECT_FALSE(builder.FindRecordByTag("cmap")->hasDifference);
+  // One copy with the changed byte laid over it, one after the insertion, the inserted bytes.
+  EXPECT_LE(builder.FindRecordByTag("CFF ")->encodedDifference.size(), 8u + 24 + 9 + 11);
+
+  COpenTypeManager rebuilt(platform);
+  ASSERT_EQ(rebuilt.LoadFont("/old.otf", nullptr, nullptr, 1, 0), 0);
+  bool names13 = false;
+  for (size_t i = 0; i < rebuilt.header.numTables; ++i) {
+    names13 = names13 || rebuilt.ReadName13(rebuilt.DirectoryRecord(i), &rebuilt.macName13,
+                                            &rebuilt.winName13);
+  }
+  ASSERT_TRUE(names13);
+  ASSERT_EQ(
+      rebuilt.BuildNewFontFromFile("/old.otf", "/out.pa", "/rebuilt.otf", nullptr, nullptr, 1, 0),
+      0);
+  const Bytes& image = platform.files.at("/rebuilt.otf");
+  const auto directory = test::ReadDirectory(image);
+  for (const auto& entry : directory) {
+    const Bytes table = Slice(image, entry.offset, entry.offset + entry.length);
+    if (entry.tag == "CFF ") {
+      EXPECT_EQ(table, newCff);
+    } else if (entry.tag == "GSUB") {
+      EXPECT_EQ(table, gsub);
+    } else if (entry.tag == "cmap") {
+      EXPECT_EQ(table, cmap);
+    }
   }
 }
 
