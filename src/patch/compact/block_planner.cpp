@@ -76,7 +76,7 @@ class Planner {
       Match m = BestAt(j, literalStart, kNoShift);
       const bool afterData = firstData >= 0 && firstData < m.start;
       const int64_t shortest = afterData ? s_.shortestCopyInLiteral : s_.shortestCopyAfterCopy;
-      if (m.length < shortest || !Lookahead(j, literalStart, &m)) {
+      if (ValueOf(m, shortest) < shortest || !Lookahead(j, literalStart, &m)) {
         if (firstData < 0 && new_[j] != 0) firstData = j;
         ++j;
         continue;
@@ -143,6 +143,20 @@ class Planner {
       index_.ForEach(new_ + j, s_.candidateLimit, [&](int64_t o) { consider(o - j); });
     }
     return best;
+  }
+
+  // The literal bytes a copy of `m` saves, less the headers of the literals laid over it when
+  // it goes on past differing bytes: a short run is worth a copy when its shift goes on.
+  int64_t ValueOf(const Match& m, int64_t wanted) const {
+    int64_t value = m.length, end = m.start + m.length;
+    if (value >= wanted || value < s_.resumeRun || !s_.overlay) return value;
+    for (int k = 0; k < 4 && end < newLength_ && value < wanted; ++k) {
+      int64_t gap = 0, run = 0;
+      if (!FindResume(end, m.shift, &gap, &run)) break;
+      value += run - kLiteralHeader;
+      end += gap + run;
+    }
+    return value;
   }
 
   // False when a position a little further starts a clearly longer run that `m` would cut
