@@ -1,4 +1,5 @@
 // Writes the seed inputs of every fuzzer into OUTDIR/<target>/ from the test fixture writer.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,11 @@ void Write(const std::filesystem::path& dir, const std::string& name,
   std::ofstream(dir / name, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
+}
+
+refontis::test::Bytes Cat2(refontis::test::Bytes a, const refontis::test::Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 }  // namespace
@@ -87,5 +93,25 @@ int main(int argc, char** argv) {
         builderInput(0x07, {cff, revisedCff, gsub, revisedGsub}, Bytes(22, 1)));
   Write(fb, "gsub-kept.bin", builderInput(0x15, {cff, revisedCff, revisedGsub, gsub}, {}));
   Write(fb, "unchanged-cff.bin", builderInput(0x43, {cff, {}, gsub, Bytes(7, 3)}, Bytes(5, 9)));
+
+  // Compact analysis inputs: settings byte, 16-bit old length, old table, new table.
+  auto pairInput = [](uint8_t settings, const Bytes& old, const Bytes& now) {
+    Bytes input{settings, static_cast<uint8_t>(old.size() >> 8), static_cast<uint8_t>(old.size())};
+    input.insert(input.end(), old.begin(), old.end());
+    input.insert(input.end(), now.begin(), now.end());
+    return input;
+  };
+  Bytes sparse = cff;
+  for (size_t k = 40; k < sparse.size(); k += 90) sparse[k] ^= 0x33;
+  Bytes zeroed = revisedCff;
+  std::fill(zeroed.begin() + 100, zeroed.begin() + 250, 0);
+  const auto fc = out / "fuzz_compact_analysis";
+  Write(fc, "shifted.bin", pairInput(0x00, cff, revisedCff));
+  Write(fc, "sparse.bin", pairInput(0x00, cff, sparse));
+  Write(fc, "zero-run.bin", pairInput(0x18, cff, zeroed));
+  Write(
+      fc, "moved.bin",
+      pairInput(0x20, revisedGsub,
+                Cat2(Bytes(cff.begin() + 350, cff.end()), Bytes(cff.begin(), cff.begin() + 350))));
   return 0;
 }

@@ -114,7 +114,9 @@ bool CMakeSabunData::MakeSabun(const std::string& outPath, BuilderProgressCallba
     } else {
       AnalysisProgress context{fontNameText, progress, ownerWindow, total, index,
                                static_cast<int>(n), static_cast<int>(t)};
-      if (std::strcmp(newTable->tagText, "CFF ") == 0) {
+      if (tableAnalysis != nullptr && tableAnalysis(*record, oldTable, *newTable, context)) {
+        // the caller's analysis described the table
+      } else if (std::strcmp(newTable->tagText, "CFF ") == 0) {
         record->AnalyseByWindowScan(oldTable, *newTable, context);
       } else {
         record->AnalyseByLongestMatch(oldTable, *newTable, context);

@@ -58,6 +58,13 @@ struct AnalysisProgress {
   int tablePosition = 0;
 };
 
+class CSabunTagObject;
+
+// A table analysis that takes the place of the default ones for changed, selected tables;
+// false leaves the table to the default analyses.
+using TableAnalysis = bool (*)(CSabunTagObject& record, const CTagObject& oldTable,
+                               const CTagObject& newTable, const AnalysisProgress& progress);
+
 class CSabunTagObject : public COpenTypeObject {
  public:
   // Decodes the difference area at `offset` of the patch; false when any part of it runs past
@@ -136,6 +143,7 @@ class CMakeSabunData : public COpenTypeObject {
 
   std::unique_ptr<COpenTypeManager> oldFont;  // builder only
   std::unique_ptr<COpenTypeManager> newFont;
+  TableAnalysis tableAnalysis = nullptr;  // builder only: null keeps the default analyses
 
  private:
   platform::Platform& platform_;

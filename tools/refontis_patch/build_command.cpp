@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "font_name.h"
 #include "otf/checksum.h"
+#include "patch/compact/compact_analysis.h"
 #include "patch/result_codes.h"
 #include "patch/sabun_data.h"
 #include "patch/update_info_ctrl.h"
@@ -23,12 +24,14 @@ namespace {
 
 constexpr const char* kBuildUsage =
     "usage: refontis-patch build [--update TAG=FLAG]... [--date YYYY-MM-DD | --date-seconds N]\n"
-    "                            [--quiet] OLD.otf NEW.otf OUT.pa\n"
+    "                            [--compact] [--quiet] OLD.otf NEW.otf OUT.pa\n"
     "\n"
     "Writes OUT.pa, the patch that turns OLD.otf into NEW.otf. Every table of NEW gets flag 1\n"
     "(a changed table is described by its difference); --update TAG=0 keeps the old version of\n"
     "a changed table instead (TAG as in the font, e.g. 'CFF ' or CFF). The revision date is\n"
     "--date (UTC midnight) or --date-seconds (seconds since 1904-01-01), 0 without either.\n"
+    "--compact chooses the blocks of each changed table with the compact analysis: the same\n"
+    "format and rules, a much smaller patch, a slower build (without it the default analyses).\n"
     "Afterwards the patch is applied to OLD in memory and every changed, selected table is\n"
     "compared with NEW's (name-ID-13 strings aside).\n"
     "The progress bar is drawn on stderr only when it is a terminal and --quiet is not given.\n"
@@ -54,6 +57,7 @@ struct Options {
   std::vector<std::pair<std::string, int>> updates;
   uint64_t date = 0;
   bool quiet = false;
+  bool compact = false;
   std::vector<std::string> paths;
   std::string error;
 };
@@ -108,6 +112,8 @@ Options Parse(int argc, char** argv) {
       o.date = std::strtoull(value().c_str(), nullptr, 10);
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--compact") {
+      o.compact = true;
     } else if (a.rfind("--", 0) == 0) {
       o.error = "unknown option " + a;
     } else {
@@ -231,6 +237,7 @@ int BuildCommand(int argc, char** argv) {
     return 1;
   }
   FillSettings(*builder.newFont, o);
+  if (o.compact) builder.tableAnalysis = compact::AnalyseCompact;
   ProgressBar bar{o.quiet || isatty(fileno(stderr)) == 0};
   const bool made = builder.MakeSabun(o.paths[2], DrawProgress, &bar, 1, 0);
   if (!bar.quiet) std::fputs("\n", stderr);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "patch/compact/compact_analysis.h"
 #include "patch/result_codes.h"
 #include "patch/sabun_data.h"
 #include "patch/update_info_ctrl.h"
@@ -24,9 +25,11 @@ void DescribeEveryChangedTable(const COpenTypeManager& newFont, uint64_t revisio
   settings.revisionDate = revisionDate;
 }
 
-// The one place that sets the builder up for kUpdaterPatchAnalysis. The builder offers only
-// its default analysis so far, which needs no setting.
-void SelectAnalysis(CMakeSabunData& /*builder*/, PatchAnalysis analysis) { (void)analysis; }
+// The one place that sets the builder up for kUpdaterPatchAnalysis: the patch is what every
+// user downloads, so the smaller compact analysis is worth its slower build.
+void SelectAnalysis(CMakeSabunData& builder, PatchAnalysis analysis) {
+  builder.tableAnalysis = analysis == PatchAnalysis::kCompact ? compact::AnalyseCompact : nullptr;
+}
 
 int Silent(int, int, const char*, OwnerWindow) { return 0; }
 

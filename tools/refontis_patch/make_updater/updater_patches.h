@@ -13,7 +13,7 @@ namespace refontis::tools {
 enum class PatchAnalysis { kDefault, kCompact };
 
 // The analysis every patch of an updater is built with; the one place that chooses it.
-inline constexpr PatchAnalysis kUpdaterPatchAnalysis = PatchAnalysis::kDefault;
+inline constexpr PatchAnalysis kUpdaterPatchAnalysis = PatchAnalysis::kCompact;
 
 // Builds the patch from the pair's old to its new font into `patchPath` (every changed table
 // described by its difference), rebuilds the old font with it in memory and compares every
