@@ -29,8 +29,8 @@ class MemoryReadableFile : public platform::ReadableFile {
 
 class MemoryWritableFile : public platform::WritableFile {
  public:
-  MemoryWritableFile(std::vector<uint8_t>& target, bool failing)
-      : target_(target), failing_(failing) {}
+  MemoryWritableFile(std::vector<uint8_t>& target, bool failing, bool syncFails)
+      : target_(target), failing_(failing), syncFails_(syncFails) {}
   bool Write(std::span<const uint8_t> bytes) override {
     if (failing_) {
       target_.insert(target_.end(), bytes.begin(), bytes.begin() + bytes.size() / 2);
@@ -39,12 +39,13 @@ class MemoryWritableFile : public platform::WritableFile {
     target_.insert(target_.end(), bytes.begin(), bytes.end());
     return true;
   }
-  bool Sync() override { return !failing_; }
+  bool Sync() override { return !failing_ && !syncFails_; }
   bool Close() override { return !failing_; }
 
  private:
   std::vector<uint8_t>& target_;
   bool failing_;
+  bool syncFails_;
 };
 
 // The first separator of `path`; in code page 932 a trail byte that looks like one is none.
@@ -63,8 +64,9 @@ size_t FindSeparator(const std::string& path, char sep, platform::PathStyle styl
 
 }  // namespace
 
-std::unique_ptr<platform::ReadableFile> FakePlatform::OpenForRead(const std::string& path,
+std::unique_ptr<platform::ReadableFile> FakePlatform::OpenForRead(const std::string& linkedPath,
                                                                   platform::ShareMode) {
+  const std::string path = Resolve(linkedPath);
   opened.push_back(path);
   const int number = ++openCount[path];
   auto failing = failOpenNumber.find(path);
@@ -76,14 +78,18 @@ std::unique_ptr<platform::ReadableFile> FakePlatform::OpenForRead(const std::str
       it->second, limit == shortRead.end() ? SIZE_MAX : limit->second);
 }
 
-std::unique_ptr<platform::WritableFile> FakePlatform::CreateForWrite(const std::string& path,
+std::unique_ptr<platform::WritableFile> FakePlatform::CreateForWrite(const std::string& linkedPath,
                                                                      platform::CreateMode mode) {
+  // A new file is never made through a link of that very name.
+  if (mode == platform::CreateMode::kCreateNew && links.count(linkedPath) != 0) return nullptr;
+  const std::string path = Resolve(linkedPath);
   if (uncreatable.count(path) != 0) return nullptr;
   if (mode == platform::CreateMode::kCreateNew && files.count(path) != 0) return nullptr;
   created.push_back(path);
   auto& target = files[path];
   target.clear();
-  return std::make_unique<MemoryWritableFile>(target, failingWrites.count(path) != 0);
+  return std::make_unique<MemoryWritableFile>(target, failingWrites.count(path) != 0,
+                                              failingSyncs.count(path) != 0);
 }
 
 bool FakePlatform::DeleteFile(const std::string& path) {
@@ -92,12 +98,15 @@ bool FakePlatform::DeleteFile(const std::string& path) {
   if (it == files.end()) return false;
   deletions.emplace_back(path, it->second);
   files.erase(it);
+  identities.erase(path);
   return true;
 }
 
 bool FakePlatform::FileExists(const std::string& path) { return files.count(path) != 0; }
 
-bool FakePlatform::CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+bool FakePlatform::CopyFile(const std::string& from, const std::string& linkedTo,
+                            bool failIfExists) {
+  const std::string to = Resolve(linkedTo);
   auto it = files.find(from);
   if (it == files.end() || (failIfExists && files.count(to) != 0)) return false;
   const std::vector<uint8_t> bytes = it->second;

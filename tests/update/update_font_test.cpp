@@ -406,15 +406,15 @@ TEST_F(UpdateFontTest, ARevisedFontWithoutHeadEndsWithNine) {
   ExpectInstalledIntactAndNoTempLeft();
 }
 
-// --- 10 to 13: the font was replaced, and is put back ---
+// --- 10 to 13: the swap fails and leaves the font, or the font was replaced and is put back ---
 
-TEST_F(UpdateFontTest, AFailedCopyBackRestoresTheOriginalAndEndsWithTen) {
+TEST_F(UpdateFontTest, AFailedSwapLeavesTheOriginalAndEndsWithTen) {
   Prepare();
-  platform.failingCopies.insert(path);
+  platform.failingSwaps.insert(path);
 
   EXPECT_EQ(Run(), 10);
   ExpectInstalledIntactAndNoTempLeft();
-  EXPECT_NE(progress.Steps().back(), 100) << "no copy, so no copy report";
+  EXPECT_NE(progress.Steps().back(), 100) << "no swap, so no report of one";
 }
 
 TEST_F(UpdateFontTest, ATemporaryFileThatCannotBeMadeEndsWithEleven) {
@@ -452,7 +452,7 @@ TEST_F(UpdateFontTest, AReplacedFileThatCannotBeReadBackIsRestoredAndEndsWithTwe
 
 TEST_F(UpdateFontTest, AReplacedFileThatDoesNotMatchIsRestoredAndEndsWithThirteen) {
   Prepare();
-  platform.corruptingCopies.insert(path);
+  platform.corruptingSwaps.insert(path);
 
   EXPECT_EQ(Run(), 13);
   ExpectInstalledIntactAndNoTempLeft();
