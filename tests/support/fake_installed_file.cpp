@@ -49,7 +49,7 @@ class FakeInstalledFile : public platform::InstalledFile {
     platform_.files.erase(staging);
     platform_.identities.erase(staging);
     platform_.identities[path_] = identity_;
-    if (platform_.corruptingSwaps.count(path_) != 0 && !platform_.files[path_].empty()) {
+    if (platform_.corruptingSwaps.erase(path_) != 0 && !platform_.files[path_].empty()) {
       platform_.files[path_].back() ^= 0xFF;
     }
     ++platform_.swaps;

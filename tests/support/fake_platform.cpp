@@ -29,14 +29,15 @@ class MemoryReadableFile : public platform::ReadableFile {
 
 class MemoryWritableFile : public platform::WritableFile {
  public:
-  MemoryWritableFile(std::vector<uint8_t>& target, bool failing, bool syncFails)
-      : target_(target), failing_(failing), syncFails_(syncFails) {}
+  MemoryWritableFile(std::vector<uint8_t>& target, bool failing, bool syncFails, bool corrupting)
+      : target_(target), failing_(failing), syncFails_(syncFails), corrupting_(corrupting) {}
   bool Write(std::span<const uint8_t> bytes) override {
     if (failing_) {
       target_.insert(target_.end(), bytes.begin(), bytes.begin() + bytes.size() / 2);
       return false;
     }
     target_.insert(target_.end(), bytes.begin(), bytes.end());
+    if (corrupting_ && !target_.empty()) target_.back() ^= 0xFF;
     return true;
   }
   bool Sync() override { return !failing_ && !syncFails_; }
@@ -46,6 +47,7 @@ class MemoryWritableFile : public platform::WritableFile {
   std::vector<uint8_t>& target_;
   bool failing_;
   bool syncFails_;
+  bool corrupting_;
 };
 
 // The first separator of `path`; in code page 932 a trail byte that looks like one is none.
@@ -89,10 +91,14 @@ std::unique_ptr<platform::WritableFile> FakePlatform::CreateForWrite(const std::
   auto& target = files[path];
   target.clear();
   return std::make_unique<MemoryWritableFile>(target, failingWrites.count(path) != 0,
-                                              failingSyncs.count(path) != 0);
+                                              failingSyncs.count(path) != 0,
+                                              corruptingWrites.count(path) != 0);
 }
 
-bool FakePlatform::DeleteFile(const std::string& path) {
+bool FakePlatform::DeleteFile(const std::string& linkedPath) {
+  // A link of that very name goes itself; a linked folder on the way is followed.
+  if (links.erase(linkedPath) != 0) return true;
+  const std::string path = Resolve(linkedPath);
   if (redirectionOff) deletedWhileRedirectionOff.push_back(path);
   auto it = files.find(path);
   if (it == files.end()) return false;

@@ -100,8 +100,9 @@ class FakePlatform : public platform::Platform {
 
   // The safe replacement and its injected failures, by installed path.
   std::set<std::string> failingSyncs;      // Sync of a file created at this path fails
+  std::set<std::string> corruptingWrites;  // a file created at this path gets its last byte flipped
   std::set<std::string> failingSwaps;      // ReplaceWith fails; nothing changes
-  std::set<std::string> corruptingSwaps;   // ReplaceWith flips the last byte of the new file
+  std::set<std::string> corruptingSwaps;   // the next ReplaceWith flips the new file's last byte
   std::set<std::string> inUse;             // ReplaceWith finds the installed file in use
   std::set<std::string> failingSchedules;  // ReplaceAtRestart fails
   int swaps = 0;                           // replacements made
