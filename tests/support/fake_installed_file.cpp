@@ -8,8 +8,10 @@ namespace {
 
 class FakeInstalledFile : public platform::InstalledFile {
  public:
-  FakeInstalledFile(FakePlatform& platform, std::string path, std::string folder)
+  FakeInstalledFile(FakePlatform& platform, std::string given, std::string path,
+                    std::string folder)
       : platform_(platform),
+        given_(std::move(given)),
         path_(std::move(path)),
         folder_(std::move(folder)),
         identity_(platform_.IdentityOf(path_)) {}
@@ -65,10 +67,12 @@ class FakeInstalledFile : public platform::InstalledFile {
  private:
   bool IsLinked() const {
     return platform_.links.count(path_) != 0 ||
-           platform_.links.count(folder_.substr(0, folder_.size() - 1)) != 0;
+           platform_.links.count(folder_.substr(0, folder_.size() - 1)) != 0 ||
+           platform_.Resolve(given_) != path_;
   }
 
   FakePlatform& platform_;
+  std::string given_;  // as the job was given it
   std::string path_;
   std::string folder_;  // with its separator
   uint64_t identity_;
@@ -77,13 +81,13 @@ class FakeInstalledFile : public platform::InstalledFile {
 }  // namespace
 
 std::unique_ptr<platform::InstalledFile> FakePlatform::OpenInstalledFile(const std::string& path) {
-  const size_t cut = path.rfind(Separator());
-  if (cut == std::string::npos || cut + 1 == path.size()) return nullptr;
-  const std::string folder = path.substr(0, cut + 1);
-  // Neither the file nor its folder may be a link: they are refused, never followed.
-  if (links.count(path) != 0 || links.count(path.substr(0, cut)) != 0) return nullptr;
-  if (files.count(path) == 0) return nullptr;
-  return std::make_unique<FakeInstalledFile>(*this, path, folder);
+  // Links in place when the job starts are resolved once; from then on none is followed.
+  const std::string real = Resolve(path);
+  const size_t cut = real.rfind(Separator());
+  if (cut == std::string::npos || cut + 1 == real.size()) return nullptr;
+  if (links.count(real) != 0 || links.count(real.substr(0, cut)) != 0) return nullptr;
+  if (files.count(real) == 0) return nullptr;
+  return std::make_unique<FakeInstalledFile>(*this, path, real, real.substr(0, cut + 1));
 }
 
 std::string FakePlatform::Resolve(const std::string& path) const {

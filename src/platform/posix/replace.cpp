@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -87,9 +89,11 @@ class StagingFile : public WritableFile {
 
 class PosixInstalledFile : public InstalledFile {
  public:
-  PosixInstalledFile(std::string folderPath, std::string name, int folderFd, int fileFd,
-                     const struct stat& folderStat, const struct stat& fileStat)
-      : folderPath_(std::move(folderPath)),
+  PosixInstalledFile(std::string givenPath, std::string folderPath, std::string name,
+                     int folderFd, int fileFd, const struct stat& folderStat,
+                     const struct stat& fileStat)
+      : givenPath_(std::move(givenPath)),
+        folderPath_(std::move(folderPath)),
         name_(std::move(name)),
         folderFd_(folderFd),
         fileFd_(fileFd),
@@ -163,13 +167,16 @@ class PosixInstalledFile : public InstalledFile {
   bool ReplaceAtRestart(const std::string&) override { return false; }
 
  private:
-  // The folder path still leads to the folder opened, and the name in it to the file read.
+  // The real folder path still leads to the folder opened, the name in it to the file read,
+  // and the path the job was given to that same file: no link, folder or file swapped in.
   bool StillInPlace() const {
     struct stat now {};
     if (::fstatat(folderFd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(now.st_mode) || IdentityOf(now) != file_) {
       return false;
     }
+    struct stat given {};
+    if (::stat(givenPath_.c_str(), &given) != 0 || IdentityOf(given) != file_) return false;
     const int again =
         ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (again < 0) return false;
@@ -179,7 +186,8 @@ class PosixInstalledFile : public InstalledFile {
     return same;
   }
 
-  std::string folderPath_;
+  std::string givenPath_;   // as the search found it
+  std::string folderPath_;  // the real folder, links resolved when the job opened the file
   std::string name_;
   int folderFd_;
   int fileFd_;
@@ -191,24 +199,29 @@ class PosixInstalledFile : public InstalledFile {
 }  // namespace
 
 std::unique_ptr<InstalledFile> PosixPlatform::OpenInstalledFile(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash + 1 == path.size()) return nullptr;
-  std::string folder = path.substr(0, slash);
-  if (folder.empty()) folder = "/";
-  const std::string name = path.substr(slash + 1);
+  // Links already in place when the job starts (a folder reached a second way, a font file
+  // linked into a font folder) are resolved once, here; from then on nothing is followed.
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return nullptr;
+  const std::string real = resolved;
+  const size_t slash = real.rfind('/');
+  if (slash == std::string::npos || slash + 1 == real.size()) return nullptr;
+  const std::string folder = slash == 0 ? "/" : real.substr(0, slash);
+  const std::string name = real.substr(slash + 1);
 
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folderFd < 0) return nullptr;
   const int fileFd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  struct stat folderStat {}, fileStat {};
+  struct stat folderStat {}, fileStat {}, given {};
   // Exclusive reading is advisory here, as for every exclusive open of this platform.
   if (fileFd < 0 || ::fstat(folderFd, &folderStat) != 0 || ::fstat(fileFd, &fileStat) != 0 ||
-      !S_ISREG(fileStat.st_mode) || ::flock(fileFd, LOCK_EX | LOCK_NB) != 0) {
+      !S_ISREG(fileStat.st_mode) || ::stat(path.c_str(), &given) != 0 ||
+      IdentityOf(given) != IdentityOf(fileStat) || ::flock(fileFd, LOCK_EX | LOCK_NB) != 0) {
     if (fileFd >= 0) ::close(fileFd);
     ::close(folderFd);
     return nullptr;
   }
-  return std::make_unique<PosixInstalledFile>(folder, name, folderFd, fileFd, folderStat,
+  return std::make_unique<PosixInstalledFile>(path, folder, name, folderFd, fileFd, folderStat,
                                               fileStat);
 }
 

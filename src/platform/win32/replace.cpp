@@ -78,6 +78,31 @@ std::optional<ByteBuffer> ReadHandle(HANDLE h, size_t slack) {
   return bytes;
 }
 
+// The path under which the system opens `path`, junctions and symbolic links resolved.
+std::optional<std::string> FinalPath(const std::string& path) {
+  Handle h(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid()) return std::nullopt;
+  char buffer[MAX_PATH + 16] = {};
+  const DWORD n = GetFinalPathNameByHandleA(h.get(), buffer, sizeof buffer,
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= sizeof buffer) return std::nullopt;
+  std::string final(buffer, n);
+  if (final.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + final.substr(8);
+  if (final.rfind("\\\\?\\", 0) == 0) return final.substr(4);
+  return final;
+}
+
+// The identity of the file a path leads to now, links followed.
+std::optional<FileIdentity> IdentityBehind(const std::string& path) {
+  Handle h(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, 0, nullptr));
+  if (!h.valid()) return std::nullopt;
+  return IdentityOf(h.get(), false);
+}
+
 // A failure that means another process holds the file open.
 bool IsInUse(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_USER_MAPPED_FILE ||
@@ -111,9 +136,11 @@ class StagingFile : public WritableFile {
 
 class Win32InstalledFile : public InstalledFile {
  public:
-  Win32InstalledFile(std::string folder, std::string path, HANDLE folderHandle,
-                     FileIdentity folderId, FileIdentity fileId, std::optional<ByteBuffer> content)
-      : folder_(std::move(folder)),
+  Win32InstalledFile(std::string given, std::string folder, std::string path,
+                     HANDLE folderHandle, FileIdentity folderId, FileIdentity fileId,
+                     std::optional<ByteBuffer> content)
+      : given_(std::move(given)),
+        folder_(std::move(folder)),
         path_(std::move(path)),
         folderHandle_(folderHandle),
         folderId_(folderId),
@@ -200,7 +227,8 @@ class Win32InstalledFile : public InstalledFile {
     if (!folder.valid() || IdentityOf(folder.get(), true) != folderId_) return false;
     Handle file(OpenNoFollow(path_, FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false));
-    return file.valid() && IdentityOf(file.get(), false) == fileId_;
+    return file.valid() && IdentityOf(file.get(), false) == fileId_ &&
+           IdentityBehind(given_) == fileId_;
   }
 
   // An access refusal on a file that another process holds open without sharing deletion.
@@ -214,7 +242,8 @@ class Win32InstalledFile : public InstalledFile {
     return IsInUse(GetLastError());
   }
 
-  std::string folder_;  // with its trailing backslash
+  std::string given_;   // as the search found it
+  std::string folder_;  // the real folder, with its trailing backslash
   std::string path_;
   Handle folderHandle_;
   FileIdentity folderId_;
@@ -224,7 +253,12 @@ class Win32InstalledFile : public InstalledFile {
 
 }  // namespace
 
-std::unique_ptr<InstalledFile> Win32Platform::OpenInstalledFile(const std::string& path) {
+std::unique_ptr<InstalledFile> Win32Platform::OpenInstalledFile(const std::string& given) {
+  // Junctions and links already in place when the job starts (a folder reached a second way)
+  // are resolved once, here; from then on no reparse point is followed.
+  const auto real = FinalPath(given);
+  if (!real) return nullptr;
+  const std::string& path = *real;
   const char* name = PathFindFileNameA(path.c_str());
   if (name == path.c_str() || *name == '\0') return nullptr;
   const std::string folder = path.substr(0, static_cast<size_t>(name - path.c_str()));
@@ -251,12 +285,12 @@ std::unique_ptr<InstalledFile> Win32Platform::OpenInstalledFile(const std::strin
   }
   if (!file.valid()) return nullptr;
   const auto fileId = IdentityOf(file.get(), false);
-  if (!fileId) return nullptr;
+  if (!fileId || IdentityBehind(given) != fileId) return nullptr;
   auto content = ReadHandle(file.get(), 0);
   // Closed before the swap: our own handle would make the swap fail as "in use".
   file.Reset();
-  return std::make_unique<Win32InstalledFile>(folder, path, heldFolder.Release(), *folderId,
-                                              *fileId, std::move(content));
+  return std::make_unique<Win32InstalledFile>(given, folder, path, heldFolder.Release(),
+                                              *folderId, *fileId, std::move(content));
 }
 
 }  // namespace refontis::platform
