@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "otf/format_text.h"
 #include "otf/checksum.h"
+#include "otf/format_text.h"
 #include "otf/open_type_manager.h"
 #include "otf/path_parts.h"
 #include "patch/result_codes.h"
@@ -17,7 +17,8 @@ namespace refontis {
 namespace {
 
 // The progress page's second line for a font in use, whose swap waits for the next start.
-constexpr char kReplacedAtRestartLine[] = "使用中のため、Windowsの再起動時にファイルを置き換えます。";
+constexpr char kReplacedAtRestartLine[] =
+    "使用中のため、Windowsの再起動時にファイルを置き換えます。";
 
 // The sum of the file's big-endian words over its first length / 4 words; nothing when it
 // cannot be read back whole. Read in pieces: a second copy of a large font in memory would
@@ -156,9 +157,9 @@ int COpenTypeManager::UpdateFont(const std::string& path, uint32_t versionKey,
 
   int result = BuildNewFont(path, static_cast<int>(entry->resourceId), *tempPath, progress,
                             ownerWindow, count, index);
-  if (result == kUpdateOk) result = SwapInRevisedFont(platform_, *installed, path, *tempPath, original,
-                                                      expectedFileSum, progress, ownerWindow,
-                                                      count, index);
+  if (result == kUpdateOk)
+    result = SwapInRevisedFont(platform_, *installed, path, *tempPath, original, expectedFileSum,
+                               progress, ownerWindow, count, index);
   platform_.DeleteFile(*tempPath);
   Release();
   return result;

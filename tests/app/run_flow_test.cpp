@@ -757,9 +757,9 @@ TEST_F(RunFlowTest, AFontInUseIsSwappedAtTheRestartAndTheRunGoesOnTo105) {
   EXPECT_EQ(std::count(line2.begin(), line2.end(),
                        "使用中のため、Windowsの再起動時にファイルを置き換えます。"),
             1);
-  EXPECT_EQ(std::count(line2.begin(), line2.end(),
-                       "テンポラリフォルダからファイルをコピーしています。"),
-            2);
+  EXPECT_EQ(
+      std::count(line2.begin(), line2.end(), "テンポラリフォルダからファイルをコピーしています。"),
+      2);
 
   platform.Restart();
   ExpectFonts(3);

@@ -8,8 +8,7 @@ namespace {
 
 class FakeInstalledFile : public platform::InstalledFile {
  public:
-  FakeInstalledFile(FakePlatform& platform, std::string given, std::string path,
-                    std::string folder)
+  FakeInstalledFile(FakePlatform& platform, std::string given, std::string path, std::string folder)
       : platform_(platform),
         given_(std::move(given)),
         path_(std::move(path)),

@@ -24,11 +24,11 @@ SwapFonts MakeSwapFonts(size_t cffBytes) {
     Bytes cmap(22, 0);
     cmap[3] = 1;
     const std::string licence = "Swap fixture licence";
-    return BuildFont({{"CFF ", cff},
-                      {"cmap", cmap},
-                      {"head", BuildHeadTable(revision)},
-                      {"name", BuildNameTable(TypicalNameRecords("Refontis Swap Sans W5", licence,
-                                                                 licence))}});
+    return BuildFont(
+        {{"CFF ", cff},
+         {"cmap", cmap},
+         {"head", BuildHeadTable(revision)},
+         {"name", BuildNameTable(TypicalNameRecords("Refontis Swap Sans W5", licence, licence))}});
   };
   SwapFonts fonts;
   fonts.oldFont = font(kSwapRevision, 0);

@@ -85,7 +85,8 @@ class PosixSwapTest : public ::testing::Test {
     installed_ = fonts_ + "/" + kFontName;
     test::WriteFileBytes(installed_, swap_.oldFont);
     platform_ = std::make_unique<test::SwapPlatform>(sandbox_ + "/temp/");
-    test::EmbedPatches(platform_->Resources(), {{std::string(test::kSwapStem) + ".pa", swap_.patch}});
+    test::EmbedPatches(platform_->Resources(),
+                       {{std::string(test::kSwapStem) + ".pa", swap_.patch}});
     ASSERT_EQ(CFolderCheckCtrl::Instance(*platform_).PatchCount(), 1u);
   }
   void TearDown() override {
@@ -270,8 +271,8 @@ TEST(KillTest, EveryFontIsOldOrRevisedWhereverTheJobIsKilled) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     for (int i = 0; i < kKillFonts; ++i) {
-      SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(at) +
-                   " us, font " + std::to_string(i));
+      SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(at) + " us, font " +
+                   std::to_string(i));
       const Bytes now = test::ReadFileBytes(KillFontPath(sandbox, i));
       const bool isOld = now == fonts.oldFont, isRevised = now == fonts.revised;
       EXPECT_TRUE(isOld || isRevised) << "neither the old nor the revised font";

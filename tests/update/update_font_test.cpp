@@ -31,7 +31,7 @@ struct Report {
 
 struct ProgressRecorder {
   std::vector<Report> reports;
-  int stopAt = -1;  // the current percentage at which to ask for a stop
+  int stopAt = -1;                            // the current percentage at which to ask for a stop
   std::function<void(int current)> atReport;  // runs at every report (another process acting)
   std::vector<int> Steps() const {
     std::vector<int> steps;
@@ -460,7 +460,6 @@ TEST_F(UpdateFontTest, AReplacedFileThatDoesNotMatchIsRestoredAndEndsWithThirtee
   ExpectInstalledIntactAndNoTempLeft();
 }
 
-
 // --- The swap through a staging file: a fault at every step leaves the font old or revised ---
 
 constexpr char kRestartLine[] = "使用中のため、Windowsの再起動時にファイルを置き換えます。";
@@ -491,8 +490,8 @@ TEST_F(SafeReplaceTest, AFaultAtAnyStepLeavesTheOldOrTheRevisedFontAndNoStagingF
     std::optional<int> lastStep;  // the job's last report
   };
   const std::vector<FaultCase> cases = {
-      {"staging file cannot be made", [](auto& p, auto&, auto& s) { p.uncreatable.insert(s); },
-       11, false, 90},
+      {"staging file cannot be made", [](auto& p, auto&, auto& s) { p.uncreatable.insert(s); }, 11,
+       false, 90},
       {"a write fails half-way", [](auto& p, auto&, auto& s) { p.failingWrites.insert(s); }, 11,
        false, 90},
       {"the sync fails", [](auto& p, auto&, auto& s) { p.failingSyncs.insert(s); }, 11, false, 90},
@@ -561,12 +560,10 @@ TEST_F(SafeReplaceTest, StaleStagingFilesOfTheFontAreRemovedAndNothingElse) {
   const Bytes leftover = test::Text("half a font");
   const std::vector<std::string> stale = {kStem + ".otf.1599999999117.rfxstage",
                                           kStem + ".otf.7.rfxstage"};
-  const std::vector<std::string> kept = {
-      kStem + ".otf.rfxstage",           // no digits: not a name of ours
-      kStem + ".otf.12x.rfxstage",       // not only digits
-      "Other-W3.otf.1599999999117.rfxstage",  // another font's
-      kStem + ".otf.1599999999117.rfxstage.bak",
-      "notes.txt"};
+  const std::vector<std::string> kept = {kStem + ".otf.rfxstage",  // no digits: not a name of ours
+                                         kStem + ".otf.12x.rfxstage",            // not only digits
+                                         "Other-W3.otf.1599999999117.rfxstage",  // another font's
+                                         kStem + ".otf.1599999999117.rfxstage.bak", "notes.txt"};
   Prepare();
   for (const auto& name : stale) platform.files[folder + name] = leftover;
   for (const auto& name : kept) platform.files[folder + name] = leftover;
@@ -602,8 +599,7 @@ TEST_F(SafeReplaceTest, ALinkSwappedInAfterTheLoadIsNeverWrittenThrough) {
     std::function<void(test::FakePlatform&)> swapIn;
   };
   const std::vector<LinkCase> cases = {
-      {"the font becomes a link to another file",
-       [&](auto& p) { p.links[font] = victim; }},
+      {"the font becomes a link to another file", [&](auto& p) { p.links[font] = victim; }},
       {"the folder becomes a junction to another folder",
        [&](auto& p) { p.links["C:\\Users\\a\\Fonts"] = "C:\\Windows\\Fonts"; }},
       {"another file takes the font's name", [&](auto& p) { p.ReplaceBehind(font, oldFont); }},

@@ -89,9 +89,8 @@ class StagingFile : public WritableFile {
 
 class PosixInstalledFile : public InstalledFile {
  public:
-  PosixInstalledFile(std::string givenPath, std::string folderPath, std::string name,
-                     int folderFd, int fileFd, const struct stat& folderStat,
-                     const struct stat& fileStat)
+  PosixInstalledFile(std::string givenPath, std::string folderPath, std::string name, int folderFd,
+                     int fileFd, const struct stat& folderStat, const struct stat& fileStat)
       : givenPath_(std::move(givenPath)),
         folderPath_(std::move(folderPath)),
         name_(std::move(name)),
@@ -177,8 +176,7 @@ class PosixInstalledFile : public InstalledFile {
     }
     struct stat given {};
     if (::stat(givenPath_.c_str(), &given) != 0 || IdentityOf(given) != file_) return false;
-    const int again =
-        ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int again = ::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (again < 0) return false;
     struct stat folderNow {};
     const bool same = ::fstat(again, &folderNow) == 0 && IdentityOf(folderNow) == folder_;
@@ -212,7 +210,8 @@ std::unique_ptr<InstalledFile> PosixPlatform::OpenInstalledFile(const std::strin
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folderFd < 0) return nullptr;
   const int fileFd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  struct stat folderStat {}, fileStat {}, given {};
+  struct stat folderStat {
+  }, fileStat{}, given{};
   // Exclusive reading is advisory here, as for every exclusive open of this platform.
   if (fileFd < 0 || ::fstat(folderFd, &folderStat) != 0 || ::fstat(fileFd, &fileStat) != 0 ||
       !S_ISREG(fileStat.st_mode) || ::stat(path.c_str(), &given) != 0 ||

@@ -1,12 +1,11 @@
 // Safe replacement of an installed file on Windows: the folder held open (so that it cannot be
 // renamed or replaced by a junction meanwhile), no reparse point followed, the file checked by
 // volume serial number and file index right before ReplaceFileA swaps the staging file in.
-#include "platform/win32/windows_api.h"
-
 #include <limits>
 #include <new>
 
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/windows_api.h"
 
 namespace refontis::platform {
 namespace {
@@ -136,9 +135,8 @@ class StagingFile : public WritableFile {
 
 class Win32InstalledFile : public InstalledFile {
  public:
-  Win32InstalledFile(std::string given, std::string folder, std::string path,
-                     HANDLE folderHandle, FileIdentity folderId, FileIdentity fileId,
-                     std::optional<ByteBuffer> content)
+  Win32InstalledFile(std::string given, std::string folder, std::string path, HANDLE folderHandle,
+                     FileIdentity folderId, FileIdentity fileId, std::optional<ByteBuffer> content)
       : given_(std::move(given)),
         folder_(std::move(folder)),
         path_(std::move(path)),
@@ -233,8 +231,8 @@ class Win32InstalledFile : public InstalledFile {
 
   // An access refusal on a file that another process holds open without sharing deletion.
   bool HeldByAnother() const {
-    HANDLE h = OpenNoFollow(path_, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            false);
+    HANDLE h =
+        OpenNoFollow(path_, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false);
     if (h != INVALID_HANDLE_VALUE) {
       CloseHandle(h);
       return false;
@@ -289,8 +287,8 @@ std::unique_ptr<InstalledFile> Win32Platform::OpenInstalledFile(const std::strin
   auto content = ReadHandle(file.get(), 0);
   // Closed before the swap: our own handle would make the swap fail as "in use".
   file.Reset();
-  return std::make_unique<Win32InstalledFile>(given, folder, path, heldFolder.Release(),
-                                              *folderId, *fileId, std::move(content));
+  return std::make_unique<Win32InstalledFile>(given, folder, path, heldFolder.Release(), *folderId,
+                                              *fileId, std::move(content));
 }
 
 }  // namespace refontis::platform
