@@ -587,6 +587,21 @@ TEST_F(SafeReplaceTest, APlantedFileUnderTheStagingNameIsNeverOpened) {
   EXPECT_EQ(platform.files["/etc/shadow"], planted);
 }
 
+// A junction in place before the job (a folder the search reached a second way) is resolved
+// once: the real font is revised in its real folder, and the junction stays what it was.
+TEST_F(SafeReplaceTest, AJunctionInPlaceBeforeTheJobLeadsToTheRealFont) {
+  platform.style = platform::PathStyle::kWindowsCp932;
+  Prepare();
+  const std::string real = "C:\\Users\\a\\Fonts\\" + kStem + ".otf";
+  platform.files[real] = oldFont;
+  platform.links["C:\\Fonts"] = "C:\\Users\\a\\Fonts";
+
+  EXPECT_EQ(RunOn("C:\\Fonts\\" + kStem + ".otf"), 0);
+  EXPECT_EQ(platform.files[real], revised);
+  EXPECT_EQ(platform.files.count("C:\\Fonts\\" + kStem + ".otf"), 0u) << "no file at the link";
+  EXPECT_EQ(platform.links["C:\\Fonts"], "C:\\Users\\a\\Fonts");
+}
+
 // Another process swaps a link in right after the job read the font: on Windows paths, where a
 // junction or symbolic link is what an unprivileged user can make.
 TEST_F(SafeReplaceTest, ALinkSwappedInAfterTheLoadIsNeverWrittenThrough) {
