@@ -111,7 +111,7 @@ touch "$app/release"
 wait "$holder" || true
 holder=
 "$wine" wineboot -r </dev/null >/dev/null 2>&1 || true
-wineserver -w
+wineserver -w || true
 cmp -s "$data/fonts/new/$held.new.otf" "$fonts/$held.otf" || fail "$held.otf is not revised after the restart"
 [ "$(ls "$fonts" | grep -vc '\.otf$')" = 0 ] || fail "left beside the fonts: $(ls "$fonts" | grep -v '\.otf$')"
 pending | grep -qF rfxstage && fail "the rename is still pending after the restart"

@@ -192,23 +192,32 @@ class Win32InstalledFile : public InstalledFile {
     check.Reset();
     if (!stagedId) return ReplaceResult::kFailed;
 
+    // Asked first: a ReplaceFileA that fails on a held file may leave a file of its own behind
+    // (Wine leaves an empty "rf*.tmp" beside it).
+    const DWORD refusal = DeleteAccessRefusal();
+    if (IsInUse(refusal)) return ReplaceResult::kInUse;
     // ReplaceFileA keeps the installed file's attributes and security descriptor.
     if (ReplaceFileA(path_.c_str(), staging.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH, nullptr,
                      nullptr)) {
       fileId_ = *stagedId;
       return ReplaceResult::kReplaced;
     }
-    const DWORD replaceError = GetLastError();
-    if (IsInUse(replaceError) || HeldByAnother()) return ReplaceResult::kInUse;
-    // Where ReplaceFileA cannot be used (a volume without the streams or descriptors it
-    // copies, or a failure after it moved the installed file aside: ERROR_UNABLE_TO_MOVE_-
-    // REPLACEMENT leaves the installed name empty), a plain replacing rename completes it.
+    if (IsInUse(GetLastError())) return ReplaceResult::kInUse;
+    // Where ReplaceFileA cannot be used (a volume without the streams or descriptors it copies,
+    // or a failure after it moved the installed file aside: ERROR_UNABLE_TO_MOVE_REPLACEMENT
+    // leaves the installed name empty), a plain replacing rename completes it.
     if (MoveFileExA(staging.c_str(), path_.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       fileId_ = *stagedId;
       return ReplaceResult::kReplaced;
     }
-    return IsInUse(GetLastError()) ? ReplaceResult::kInUse : ReplaceResult::kFailed;
+    const DWORD error = GetLastError();
+    // Refused although the file could be opened for deletion: something holds it (a mapped
+    // view of a loaded font).
+    if (IsInUse(error) || (error == ERROR_ACCESS_DENIED && refusal == ERROR_SUCCESS)) {
+      return ReplaceResult::kInUse;
+    }
+    return ReplaceResult::kFailed;
   }
 
   bool ReplaceAtRestart(const std::string& stagingName) override {
@@ -229,15 +238,14 @@ class Win32InstalledFile : public InstalledFile {
            IdentityBehind(given_) == fileId_;
   }
 
-  // An access refusal on a file that another process holds open without sharing deletion.
-  bool HeldByAnother() const {
+  // Why the installed file cannot be opened for deletion (ERROR_SUCCESS when it can): a
+  // sharing violation when another process holds it without sharing deletion.
+  DWORD DeleteAccessRefusal() const {
     HANDLE h =
         OpenNoFollow(path_, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      return false;
-    }
-    return IsInUse(GetLastError());
+    if (h == INVALID_HANDLE_VALUE) return GetLastError();
+    CloseHandle(h);
+    return ERROR_SUCCESS;
   }
 
   std::string given_;   // as the search found it
