@@ -111,7 +111,10 @@ touch "$app/release"
 wait "$holder" || true
 holder=
 "$wine" wineboot -r </dev/null >/dev/null 2>&1 || true
-wineserver -w || true
+for ((i = 0; i < 120; i++)); do                         # the server stays up: poll, not wait
+  cmp -s "$data/fonts/new/$held.new.otf" "$fonts/$held.otf" && break
+  sleep 0.25
+done
 cmp -s "$data/fonts/new/$held.new.otf" "$fonts/$held.otf" || fail "$held.otf is not revised after the restart"
 [ "$(ls "$fonts" | grep -vc '\.otf$')" = 0 ] || fail "left beside the fonts: $(ls "$fonts" | grep -v '\.otf$')"
 pending | grep -qF rfxstage && fail "the rename is still pending after the restart"
