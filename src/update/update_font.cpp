@@ -86,7 +86,6 @@ int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& ins
   }
   const PathParts parts = SplitPath(path, platform.GetPathStyle());
   const std::string fileName = parts.stem + parts.extension;
-  RemoveStaleStagingFiles(installed, fileName);
   const SwapOutcome swap =
       SwapInBytes(platform, installed, fileName, *revised, expectedFileSum, /*allowRestart=*/true);
   if (swap == SwapOutcome::kCannotStage) return kUpdateCannotCreateTemp;
@@ -134,6 +133,9 @@ int COpenTypeManager::UpdateFont(const std::string& path, uint32_t versionKey,
     Release();
     return kUpdatePatchUnreadable;  // no patch for this font: nothing can rebuild it
   }
+
+  // What a killed run left beside the font goes, whether or not the font needs revising now.
+  RemoveStaleStagingFiles(*installed, fileName);
 
   // A font reached through a second path (a folder link) was revised by an earlier job of this
   // run; the patch applied to it again would copy bytes out of the revised tables and corrupt
