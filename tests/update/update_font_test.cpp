@@ -572,6 +572,13 @@ TEST_F(SafeReplaceTest, StaleStagingFilesOfTheFontAreRemovedAndNothingElse) {
   EXPECT_EQ(platform.files[path], revised);
   for (const auto& name : stale) EXPECT_EQ(platform.files.count(folder + name), 0u) << name;
   for (const auto& name : kept) EXPECT_EQ(platform.files[folder + name], leftover) << name;
+
+  // Beside a font that needs no revising any more, too.
+  for (const auto& name : stale) platform.files[folder + name] = leftover;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(platform.files[path], revised);
+  for (const auto& name : stale) EXPECT_EQ(platform.files.count(folder + name), 0u) << name;
+  for (const auto& name : kept) EXPECT_EQ(platform.files[folder + name], leftover) << name;
 }
 
 TEST_F(SafeReplaceTest, APlantedFileUnderTheStagingNameIsNeverOpened) {
