@@ -11,9 +11,9 @@ compared. Exit status 0 when SUBJECT / FLOOR is at most TARGET, 1 when it is mor
   bench/make_search_tree.py /tmp/refontis-search-tree data/fonts/old/SOME.old.otf
   REFONTIS_SEARCH_TREE=/tmp/refontis-search-tree bench/floor_ratio.py \\
       BUILD/bench/search_bench BM_SearchFolder BM_FindFloor 1.5
-  # UpdateFont of the largest real font, against cp (target 3):
+  # UpdateFont of the largest real font, against cp followed by sync (target 3):
   REFONTIS_REAL_FONTS=BUILD/real-fonts bench/floor_ratio.py \\
-      BUILD/bench/update_font_bench BM_UpdateFont BM_CpFloor 3
+      BUILD/bench/update_font_bench BM_UpdateFont BM_CpSyncFloor 3
 """
 import argparse
 import json

@@ -1,5 +1,6 @@
 // UpdateFont of the largest real font (noto-sans-old.otf, its patch made by the product's
-// builder) against its floor in the same run: cp of the same file.
+// builder) against its floors in the same run: cp of the same file, and cp followed by sync of
+// the copy (the fair floor for a job whose swap is durable).
 //
 // REFONTIS_REAL_FONTS=FOLDER update_font_bench --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
@@ -129,7 +130,29 @@ void BM_CpFloor(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(oldBytes.size()));
 }
 
+bool Spawn(std::vector<const char*> argv) {
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int status = 0;
+  return posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv.data()),
+                      environ) == 0 &&
+         waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The durable floor: cp, then sync of the copy (its data and metadata on the disk).
+void BM_CpSyncFloor(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!Spawn({"cp", oldPath.c_str(), copyTarget.c_str()}) ||
+        !Spawn({"sync", copyTarget.c_str()})) {
+      state.SkipWithError("cp or sync failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(oldBytes.size()));
+}
+
 BENCHMARK(BM_UpdateFont)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CpSyncFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CpFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

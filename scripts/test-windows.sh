@@ -68,6 +68,9 @@ wineserver -k || true
 echo "== refontis.exe under Wine ($mode-bit)"
 tests/wine/e2e_test.sh "build/$preset" data "build/$preset/wine-artifacts"
 
+echo "== a font held open is revised at the restart ($mode-bit)"
+tests/wine/in_use_test.sh "build/$preset" data "build/$preset/wine-artifacts"
+
 echo "== refontis.exe under other code pages ($mode-bit)"
 tests/wine/codepage_test.sh "build/$preset" data "build/$preset/wine-artifacts"
 

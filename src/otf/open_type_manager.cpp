@@ -77,10 +77,24 @@ std::span<const uint8_t> COpenTypeManager::DirectoryRecord(size_t i) const {
 int COpenTypeManager::LoadFont(const std::string& path, UpdateProgressCallback progress,
                                OwnerWindow ownerWindow, int fontCount, int fontIndex) {
   Release();
+  return LoadFontBytes(path,
+                       platform::ReadWholeFile(platform_, path, platform::ShareMode::kExclusive, 1),
+                       progress, ownerWindow, fontCount, fontIndex);
+}
+
+int COpenTypeManager::LoadInstalledFont(const std::string& path, platform::InstalledFile& file,
+                                        UpdateProgressCallback progress, OwnerWindow ownerWindow,
+                                        int fontCount, int fontIndex) {
+  Release();
+  return LoadFontBytes(path, file.Content(1), progress, ownerWindow, fontCount, fontIndex);
+}
+
+int COpenTypeManager::LoadFontBytes(const std::string& path,
+                                    std::optional<platform::ByteBuffer> bytes,
+                                    UpdateProgressCallback progress, OwnerWindow ownerWindow,
+                                    int fontCount, int fontIndex) {
   const PathParts parts = SplitPath(path, platform_.GetPathStyle());
   fileName = parts.stem + parts.extension;
-
-  auto bytes = platform::ReadWholeFile(platform_, path, platform::ShareMode::kExclusive, 1);
   if (!bytes) return 1;
   fileBytes = std::move(*bytes);
   fileLength = static_cast<int32_t>(fileBytes.size() - 1);

@@ -33,6 +33,10 @@ class COpenTypeManager : public COpenTypeObject {
   // 0 loaded, 1 not loaded, 6 stopped through the progress callback (steps 10, 20, 30).
   int LoadFont(const std::string& path, UpdateProgressCallback progress, OwnerWindow ownerWindow,
                int fontCount, int fontIndex);
+  // The same, with the bytes read through an installed file opened for its replacement.
+  int LoadInstalledFont(const std::string& path, platform::InstalledFile& file,
+                        UpdateProgressCallback progress, OwnerWindow ownerWindow, int fontCount,
+                        int fontIndex);
 
   // The first table whose tag text equals `tagText` exactly, or none.
   CTagObject* FindTable(const char* tagText) const;
@@ -94,6 +98,9 @@ class COpenTypeManager : public COpenTypeObject {
   uint32_t expectedFileSum = 0;
 
  private:
+  int LoadFontBytes(const std::string& path, std::optional<platform::ByteBuffer> bytes,
+                    UpdateProgressCallback progress, OwnerWindow ownerWindow, int fontCount,
+                    int fontIndex);
   enum class RebuildOutput { kFile, kMemory };
   struct PatchSource;
   int Rebuild(const std::string& oldPath, const PatchSource& source, RebuildOutput output,

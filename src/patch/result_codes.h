@@ -25,7 +25,7 @@ inline const char* UpdateResultMeaning(int code) {
     case kUpdatePatchUnreadable: return "the patch cannot be read";
     case kUpdateNoName: return "the revised font has no name table";
     case kUpdateNoHead: return "the revised font has no head table";
-    case kUpdateCopyFailed: return "the copy over the installed file failed";
+    case kUpdateCopyFailed: return "the swap failed; the installed font is untouched";
     case kUpdateCannotCreateTemp: return "the output file cannot be created";
     case kUpdateReadBackFailed: return "the replaced file cannot be read back";
     case kUpdateSumMismatch: return "the replaced file's word sum does not match";

@@ -72,6 +72,38 @@ struct OsVersionInfo {
   bool notWindows = false;  // a POSIX system: the program treats it as supported
 };
 
+// What a replacement of an installed file came to.
+enum class ReplaceResult {
+  kReplaced,  // the installed name now names the new file, durably
+  kInUse,     // the installed file is held open by the system: nothing changed
+  kChanged,   // the installed file or its folder is no longer the one loaded: nothing changed
+  kFailed,    // the swap failed: the installed file is untouched
+};
+
+// An installed file and its folder, opened once without following a link in their last path
+// components. Every later step acts on the folder so opened and checks, right before it
+// replaces the file, that the name still leads to the very file that was read.
+class InstalledFile {
+ public:
+  virtual ~InstalledFile() = default;
+  // The content as read when the file was opened, with `slack` zero bytes after it; nothing
+  // when it could not be read whole, is empty or is 2 GiB or more.
+  virtual std::optional<ByteBuffer> Content(size_t slack) = 0;
+  // A new file `name` in the same folder, created exclusively (never an existing name or
+  // link), that takes the installed file's permissions and owner where the system has them.
+  virtual std::unique_ptr<WritableFile> CreateStaging(const std::string& name) = 0;
+  // Reads a staging file of this folder whole (nothing when it cannot be read).
+  virtual std::optional<ByteBuffer> ReadStaging(const std::string& name) = 0;
+  virtual bool RemoveStaging(const std::string& name) = 0;
+  // The names of the folder's entries (nothing when it cannot be listed).
+  virtual std::optional<std::vector<std::string>> FolderNames() = 0;
+  // Puts the finished staging file in the installed file's place in one step, durably; on
+  // success the staging file becomes the installed file that later calls check against.
+  virtual ReplaceResult ReplaceWith(const std::string& stagingName) = 0;
+  // Has the system put the staging file in the installed file's place at its next start.
+  virtual bool ReplaceAtRestart(const std::string& stagingName) = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -85,6 +117,9 @@ class Platform {
   virtual bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) = 0;
   // The folder for temporary files, ending in a separator; empty when the system names none.
   virtual std::string TempFolder() = 0;
+  // Opens an installed file for a safe replacement; nothing when it cannot be opened or
+  // read, or when it or its folder is a link.
+  virtual std::unique_ptr<InstalledFile> OpenInstalledFile(const std::string& path) = 0;
 
   // The entries of a folder (its path ends in a separator), in the order the system gives
   // them; nothing when it cannot be listed. A folder on another device than the listed one is

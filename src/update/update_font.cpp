@@ -1,18 +1,24 @@
-// The per-font update job: rebuild an installed font through a temporary file, copy it back
-// and verify it; the installed font is never left corrupt.
+// The per-font update job: rebuild an installed font through a temporary file, swap it in
+// through a staging file beside it and verify it; the installed font is never left corrupt.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "otf/format_text.h"
 #include "otf/checksum.h"
+#include "otf/format_text.h"
 #include "otf/open_type_manager.h"
+#include "otf/path_parts.h"
 #include "patch/result_codes.h"
 #include "search/folder_check_ctrl.h"
+#include "update/safe_replace.h"
 
 namespace refontis {
 namespace {
+
+// The progress page's second line for a font in use, whose swap waits for the next start.
+constexpr char kReplacedAtRestartLine[] =
+    "使用中のため、Windowsの再起動時にファイルを置き換えます。";
 
 // The sum of the file's big-endian words over its first length / 4 words; nothing when it
 // cannot be read back whole. Read in pieces: a second copy of a large font in memory would
@@ -36,17 +42,17 @@ std::optional<uint32_t> ReadBackSum(platform::Platform& platform, const std::str
   return sum;
 }
 
-// Puts the original font back over the installed file and checks it byte for byte.
-void RestoreOriginal(platform::Platform& platform, const std::string& path,
-                     std::span<const uint8_t> original) {
+// Puts the original font back by the same kind of swap, from the bytes still in memory: never
+// by writing over the installed file.
+void RestoreOriginal(platform::Platform& platform, platform::InstalledFile& installed,
+                     const std::string& fontFileName, std::span<const uint8_t> original) {
   constexpr int kAttempts = 3;
+  const uint32_t sum = WordSum(original, original.size() / 4 * 4);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (!platform::WriteWholeFile(platform, path, original, platform::CreateMode::kCreateAlways,
-                                  /*durable=*/true)) {
-      continue;
+    if (SwapInBytes(platform, installed, fontFileName, original, sum, /*allowRestart=*/false) ==
+        SwapOutcome::kReplaced) {
+      return;
     }
-    const auto back = platform::ReadWholeFile(platform, path, platform::ShareMode::kShared, 0);
-    if (back && std::equal(back->begin(), back->end(), original.begin(), original.end())) return;
   }
 }
 
@@ -66,12 +72,51 @@ bool HoldsAnotherFont(COpenTypeManager& font, const PatchEntry& entry) {
   return haveName && haveRevision && (revision != entry.version || name != entry.headerFontName);
 }
 
+// Step 6 to 8: the revised font from the temporary file goes in the installed file's place in
+// one step, is reported and verified; on a failed verification the original goes back.
+int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& installed,
+                      const std::string& path, const std::string& tempPath,
+                      std::span<const uint8_t> original, uint32_t expectedFileSum,
+                      UpdateProgressCallback progress, OwnerWindow ownerWindow, int count,
+                      int index) {
+  // What the temporary file holds must be what the rebuild wrote before it goes anywhere.
+  const auto revised = platform::ReadWholeFile(platform, tempPath, platform::ShareMode::kShared, 0);
+  if (!revised || WordSum(*revised, revised->size() / 4 * 4) != expectedFileSum) {
+    return kUpdateCannotCreateTemp;
+  }
+  const PathParts parts = SplitPath(path, platform.GetPathStyle());
+  const std::string fileName = parts.stem + parts.extension;
+  const SwapOutcome swap =
+      SwapInBytes(platform, installed, fileName, *revised, expectedFileSum, /*allowRestart=*/true);
+  if (swap == SwapOutcome::kCannotStage) return kUpdateCannotCreateTemp;
+  if (swap == SwapOutcome::kSwapFailed) return kUpdateCopyFailed;
+
+  const std::string line1 = FormatText("%sの改訂をしています。", path);
+  (void)ReportProgress(progress, ownerWindow, (index + 1) * 100 / count, 100, line1.c_str(),
+                       swap == SwapOutcome::kScheduled
+                           ? kReplacedAtRestartLine
+                           : "テンポラリフォルダからファイルをコピーしています。");
+  // A font in use keeps its old file until the system starts again; its staging file was
+  // verified before the swap was left to the system.
+  if (swap == SwapOutcome::kScheduled) return kUpdateOk;
+
+  const auto sum = ReadBackSum(platform, path);
+  const int result =
+      !sum ? kUpdateReadBackFailed : (*sum == expectedFileSum ? kUpdateOk : kUpdateSumMismatch);
+  if (result != kUpdateOk) RestoreOriginal(platform, installed, fileName, original);
+  return result;
+}
+
 }  // namespace
 
 int COpenTypeManager::UpdateFont(const std::string& path, uint32_t versionKey,
                                  UpdateProgressCallback progress, OwnerWindow ownerWindow,
                                  int count, int index) {
-  if (const int loaded = LoadFont(path, progress, ownerWindow, count, index); loaded != 0) {
+  // Opened once, without following a link: the swap later acts on this very file and folder.
+  const auto installed = platform_.OpenInstalledFile(path);
+  if (!installed) return kUpdateFontUnusable;
+  if (const int loaded = LoadInstalledFont(path, *installed, progress, ownerWindow, count, index);
+      loaded != 0) {
     return loaded;
   }
 
@@ -88,6 +133,9 @@ int COpenTypeManager::UpdateFont(const std::string& path, uint32_t versionKey,
     Release();
     return kUpdatePatchUnreadable;  // no patch for this font: nothing can rebuild it
   }
+
+  // What a killed run left beside the font goes, whether or not the font needs revising now.
+  RemoveStaleStagingFiles(*installed, fileName);
 
   // A font reached through a second path (a folder link) was revised by an earlier job of this
   // run; the patch applied to it again would copy bytes out of the revised tables and corrupt
@@ -111,19 +159,9 @@ int COpenTypeManager::UpdateFont(const std::string& path, uint32_t versionKey,
 
   int result = BuildNewFont(path, static_cast<int>(entry->resourceId), *tempPath, progress,
                             ownerWindow, count, index);
-  if (result == kUpdateOk) {
-    if (!platform_.CopyFile(*tempPath, path, false)) {
-      result = kUpdateCopyFailed;
-    } else {
-      (void)ReportProgress(progress, ownerWindow, (index + 1) * 100 / count, 100,
-                           FormatText("%sの改訂をしています。", path).c_str(),
-                           "テンポラリフォルダからファイルをコピーしています。");
-      const auto sum = ReadBackSum(platform_, path);
-      result =
-          !sum ? kUpdateReadBackFailed : (*sum == expectedFileSum ? kUpdateOk : kUpdateSumMismatch);
-    }
-    if (result != kUpdateOk) RestoreOriginal(platform_, path, original);
-  }
+  if (result == kUpdateOk)
+    result = SwapInRevisedFont(platform_, *installed, path, *tempPath, original, expectedFileSum,
+                               progress, ownerWindow, count, index);
   platform_.DeleteFile(*tempPath);
   Release();
   return result;

@@ -735,6 +735,41 @@ TEST_F(RunFlowTest, ThreeFontRunReportsTheStepTableAndPauses) {
   ExpectFonts(3);
 }
 
+// A font that the system holds open cannot be swapped now: it is swapped at the next start,
+// counts as revised, and the run goes on to its successful end and the offer of a restart.
+TEST_F(RunFlowTest, AFontInUseIsSwappedAtTheRestartAndTheRunGoesOnTo105) {
+  Install(3);
+  PlaceFonts();
+  platform.inUse.insert(FontPath(1));
+  ui.Answer(app::kStartDialog, kIdOk);
+  ui.Answer(app::kMainDialog, kIdOk);
+  ui.Answer(app::kNormalEndDialog, kIdOk);
+  EXPECT_TRUE(Run());
+
+  EXPECT_EQ(Shown(), (Dialogs{{app::kStartDialog, ""},
+                              {app::kMainDialog, ""},
+                              {app::kNormalEndDialog, Msg(105)}}));
+  EXPECT_EQ(platform.files[FontPath(0)], fonts[0].newFont);
+  EXPECT_EQ(platform.files[FontPath(1)], fonts[1].oldFont) << "in use until the restart";
+  EXPECT_EQ(platform.files[FontPath(2)], fonts[2].newFont);
+  EXPECT_EQ(SleepsOf(300), 3);
+  EXPECT_EQ(platform.files.count(kFontCache), 0u);
+  EXPECT_EQ(platform.restarts, 1);
+  ASSERT_EQ(platform.pendingRenames.size(), 1u);
+  EXPECT_EQ(platform.pendingRenames[0].second, FontPath(1));
+  // Its last progress line says so; the others copy as ever.
+  const std::vector<std::string> line2 = PageTexts(app::kProgressLine2);
+  EXPECT_EQ(std::count(line2.begin(), line2.end(),
+                       "使用中のため、Windowsの再起動時にファイルを置き換えます。"),
+            1);
+  EXPECT_EQ(
+      std::count(line2.begin(), line2.end(), "テンポラリフォルダからファイルをコピーしています。"),
+      2);
+
+  platform.Restart();
+  ExpectFonts(3);
+}
+
 enum class Fault {
   kFontUnreadable,
   kPatchUndecodable,
@@ -778,10 +813,10 @@ TEST_P(JobFailureTest, RevisionStopsAtTheFailingFontWithoutCleanUpOrRestart) {
       break;
     }
     case Fault::kCopyFails:
-      platform.failingCopies.insert(failing);
+      platform.failingSwaps.insert(failing);
       break;
     case Fault::kCopyCorrupts:
-      platform.corruptingCopies.insert(failing);
+      platform.corruptingSwaps.insert(failing);
       break;
     case Fault::kNoTempFile:
       for (int r = 0; r < 255; ++r) platform.uncreatable.insert(kJobTempPrefix + std::to_string(r));

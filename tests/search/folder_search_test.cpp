@@ -184,6 +184,18 @@ TEST_P(SearchTest, FileNamesFitTheStemWithZeroTwoOrThreeMoreBytesAndExactCase) {
   }
 }
 
+// A killed run may leave a staging file, a whole font under another name, beside a font.
+TEST_P(SearchTest, StagingFilesBesideAFontAreNeverListedOrOpened) {
+  const std::string font = At({"fonts", kStem + ".otf"});
+  const std::string staging = At({"fonts", kStem + ".otf.1600000000042.rfxstage"});
+  platform.files[font] = oldFont;
+  platform.files[staging] = oldFont;
+
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(FoundPaths(), std::vector<std::string>{font});
+  EXPECT_EQ(std::count(platform.opened.begin(), platform.opened.end(), staging), 0);
+}
+
 TEST_P(SearchTest, ReadOnlyFontsAreNeverFound) {
   const std::string writable = At({"a", kStem + ".otf"});
   const std::string readOnly = At({"b", kStem + ".otf"});

@@ -29,22 +29,25 @@ class MemoryReadableFile : public platform::ReadableFile {
 
 class MemoryWritableFile : public platform::WritableFile {
  public:
-  MemoryWritableFile(std::vector<uint8_t>& target, bool failing)
-      : target_(target), failing_(failing) {}
+  MemoryWritableFile(std::vector<uint8_t>& target, bool failing, bool syncFails, bool corrupting)
+      : target_(target), failing_(failing), syncFails_(syncFails), corrupting_(corrupting) {}
   bool Write(std::span<const uint8_t> bytes) override {
     if (failing_) {
       target_.insert(target_.end(), bytes.begin(), bytes.begin() + bytes.size() / 2);
       return false;
     }
     target_.insert(target_.end(), bytes.begin(), bytes.end());
+    if (corrupting_ && !target_.empty()) target_.back() ^= 0xFF;
     return true;
   }
-  bool Sync() override { return !failing_; }
+  bool Sync() override { return !failing_ && !syncFails_; }
   bool Close() override { return !failing_; }
 
  private:
   std::vector<uint8_t>& target_;
   bool failing_;
+  bool syncFails_;
+  bool corrupting_;
 };
 
 // The first separator of `path`; in code page 932 a trail byte that looks like one is none.
@@ -63,8 +66,9 @@ size_t FindSeparator(const std::string& path, char sep, platform::PathStyle styl
 
 }  // namespace
 
-std::unique_ptr<platform::ReadableFile> FakePlatform::OpenForRead(const std::string& path,
+std::unique_ptr<platform::ReadableFile> FakePlatform::OpenForRead(const std::string& linkedPath,
                                                                   platform::ShareMode) {
+  const std::string path = Resolve(linkedPath);
   opened.push_back(path);
   const int number = ++openCount[path];
   auto failing = failOpenNumber.find(path);
@@ -76,28 +80,39 @@ std::unique_ptr<platform::ReadableFile> FakePlatform::OpenForRead(const std::str
       it->second, limit == shortRead.end() ? SIZE_MAX : limit->second);
 }
 
-std::unique_ptr<platform::WritableFile> FakePlatform::CreateForWrite(const std::string& path,
+std::unique_ptr<platform::WritableFile> FakePlatform::CreateForWrite(const std::string& linkedPath,
                                                                      platform::CreateMode mode) {
+  // A new file is never made through a link of that very name.
+  if (mode == platform::CreateMode::kCreateNew && links.count(linkedPath) != 0) return nullptr;
+  const std::string path = Resolve(linkedPath);
   if (uncreatable.count(path) != 0) return nullptr;
   if (mode == platform::CreateMode::kCreateNew && files.count(path) != 0) return nullptr;
   created.push_back(path);
   auto& target = files[path];
   target.clear();
-  return std::make_unique<MemoryWritableFile>(target, failingWrites.count(path) != 0);
+  return std::make_unique<MemoryWritableFile>(target, failingWrites.count(path) != 0,
+                                              failingSyncs.count(path) != 0,
+                                              corruptingWrites.count(path) != 0);
 }
 
-bool FakePlatform::DeleteFile(const std::string& path) {
+bool FakePlatform::DeleteFile(const std::string& linkedPath) {
+  // A link of that very name goes itself; a linked folder on the way is followed.
+  if (links.erase(linkedPath) != 0) return true;
+  const std::string path = Resolve(linkedPath);
   if (redirectionOff) deletedWhileRedirectionOff.push_back(path);
   auto it = files.find(path);
   if (it == files.end()) return false;
   deletions.emplace_back(path, it->second);
   files.erase(it);
+  identities.erase(path);
   return true;
 }
 
 bool FakePlatform::FileExists(const std::string& path) { return files.count(path) != 0; }
 
-bool FakePlatform::CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+bool FakePlatform::CopyFile(const std::string& from, const std::string& linkedTo,
+                            bool failIfExists) {
+  const std::string to = Resolve(linkedTo);
   auto it = files.find(from);
   if (it == files.end() || (failIfExists && files.count(to) != 0)) return false;
   const std::vector<uint8_t> bytes = it->second;

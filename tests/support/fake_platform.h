@@ -23,6 +23,7 @@ class FakePlatform : public platform::Platform {
   bool FileExists(const std::string& path) override;
   bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) override;
   std::string TempFolder() override { return tempFolder; }
+  std::unique_ptr<platform::InstalledFile> OpenInstalledFile(const std::string& path) override;
   std::optional<std::vector<platform::FolderEntry>> ListFolder(const std::string& folder) override;
   std::optional<std::vector<std::string>> LogicalDriveRoots() override;
   int GetDriveType(const std::string& root) override;
@@ -90,6 +91,32 @@ class FakePlatform : public platform::Platform {
   // Every file deleted, in order, with the content it had then.
   std::vector<std::pair<std::string, std::vector<uint8_t>>> deletions;
   std::vector<std::string> messages;        // every message shown, in order
+
+  // Links (a symbolic link, or a junction on Windows): a path, file or folder (no trailing
+  // separator), that leads to another. The plain file calls follow them, as the system does.
+  std::map<std::string, std::string> links;
+  // The path a plain file call reaches through `links`.
+  std::string Resolve(const std::string& path) const;
+  // A file's identity (inode, file index): kept while it is written over, new when another
+  // file takes its name.
+  std::map<std::string, uint64_t> identities;
+  uint64_t nextIdentity = 1;
+  uint64_t IdentityOf(const std::string& path);
+  // Another file takes `path`'s place (another process replaced it).
+  void ReplaceBehind(const std::string& path, std::vector<uint8_t> bytes);
+
+  // The safe replacement and its injected failures, by installed path.
+  std::set<std::string> failingSyncs;      // Sync of a file created at this path fails
+  std::set<std::string> corruptingWrites;  // a file created at this path gets its last byte flipped
+  std::set<std::string> failingSwaps;      // ReplaceWith fails; nothing changes
+  std::set<std::string> corruptingSwaps;   // the next ReplaceWith flips the new file's last byte
+  std::set<std::string> inUse;             // ReplaceWith finds the installed file in use
+  std::set<std::string> failingSchedules;  // ReplaceAtRestart fails
+  int swaps = 0;                           // replacements made
+  // Replacements left to the next start: (staging path, installed path), in order.
+  std::vector<std::pair<std::string, std::string>> pendingRenames;
+  // The system starts again: the pending replacements are carried out.
+  void Restart();
 
   // System services.
   std::optional<platform::OsVersionInfo> version = platform::OsVersionInfo{2, 10, 0, "", false};

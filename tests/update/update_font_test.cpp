@@ -31,7 +31,8 @@ struct Report {
 
 struct ProgressRecorder {
   std::vector<Report> reports;
-  int stopAt = -1;  // the current percentage at which to ask for a stop
+  int stopAt = -1;                            // the current percentage at which to ask for a stop
+  std::function<void(int current)> atReport;  // runs at every report (another process acting)
   std::vector<int> Steps() const {
     std::vector<int> steps;
     for (const Report& r : reports) steps.push_back(r.current);
@@ -43,6 +44,7 @@ int RecordProgress(int overall, int current, const char* line1, const char* line
                    OwnerWindow owner) {
   auto* recorder = static_cast<ProgressRecorder*>(owner);
   recorder->reports.push_back({overall, current, line1, line2});
+  if (recorder->atReport) recorder->atReport(current);
   return current == recorder->stopAt ? 1 : 0;
 }
 
@@ -406,15 +408,15 @@ TEST_F(UpdateFontTest, ARevisedFontWithoutHeadEndsWithNine) {
   ExpectInstalledIntactAndNoTempLeft();
 }
 
-// --- 10 to 13: the font was replaced, and is put back ---
+// --- 10 to 13: the swap fails and leaves the font, or the font was replaced and is put back ---
 
-TEST_F(UpdateFontTest, AFailedCopyBackRestoresTheOriginalAndEndsWithTen) {
+TEST_F(UpdateFontTest, AFailedSwapLeavesTheOriginalAndEndsWithTen) {
   Prepare();
-  platform.failingCopies.insert(path);
+  platform.failingSwaps.insert(path);
 
   EXPECT_EQ(Run(), 10);
   ExpectInstalledIntactAndNoTempLeft();
-  EXPECT_NE(progress.Steps().back(), 100) << "no copy, so no copy report";
+  EXPECT_NE(progress.Steps().back(), 100) << "no swap, so no report of one";
 }
 
 TEST_F(UpdateFontTest, ATemporaryFileThatCannotBeMadeEndsWithEleven) {
@@ -452,10 +454,203 @@ TEST_F(UpdateFontTest, AReplacedFileThatCannotBeReadBackIsRestoredAndEndsWithTwe
 
 TEST_F(UpdateFontTest, AReplacedFileThatDoesNotMatchIsRestoredAndEndsWithThirteen) {
   Prepare();
-  platform.corruptingCopies.insert(path);
+  platform.corruptingSwaps.insert(path);
 
   EXPECT_EQ(Run(), 13);
   ExpectInstalledIntactAndNoTempLeft();
+}
+
+// --- The swap through a staging file: a fault at every step leaves the font old or revised ---
+
+constexpr char kRestartLine[] = "使用中のため、Windowsの再起動時にファイルを置き換えます。";
+
+class SafeReplaceTest : public UpdateFontTest {
+ protected:
+  // The staging file the job makes first: beside the font, never ending in ".otf".
+  std::string StagingPath(int random = 42) const {
+    return "/usr/share/fonts/fixture/" + kStem + ".otf." + std::to_string(platform.now) +
+           std::to_string(random % 255) + ".rfxstage";
+  }
+  std::set<std::string> FilesBesideTheFont() const {
+    std::set<std::string> names;
+    for (const auto& [p, bytes] : platform.files) {
+      if (p.rfind("/usr/share/fonts/fixture/", 0) == 0) names.insert(p);
+    }
+    return names;
+  }
+};
+
+TEST_F(SafeReplaceTest, AFaultAtAnyStepLeavesTheOldOrTheRevisedFontAndNoStagingFile) {
+  struct FaultCase {
+    const char* name;
+    std::function<void(test::FakePlatform&, const std::string& font, const std::string& staging)>
+        inject;
+    int code;
+    bool revisedAfterwards;
+    std::optional<int> lastStep;  // the job's last report
+  };
+  const std::vector<FaultCase> cases = {
+      {"staging file cannot be made", [](auto& p, auto&, auto& s) { p.uncreatable.insert(s); }, 11,
+       false, 90},
+      {"a write fails half-way", [](auto& p, auto&, auto& s) { p.failingWrites.insert(s); }, 11,
+       false, 90},
+      {"the sync fails", [](auto& p, auto&, auto& s) { p.failingSyncs.insert(s); }, 11, false, 90},
+      {"the temporary file holds other bytes than the rebuild wrote",
+       [](auto& p, auto&, auto&) { p.corruptingWrites.insert("/tmp/160000000042"); }, 11, false,
+       90},
+      {"the swap fails", [](auto& p, auto& f, auto&) { p.failingSwaps.insert(f); }, 10, false, 90},
+      {"the read-back fails", [](auto& p, auto& f, auto&) { p.failOpenNumber[f] = 2; }, 12, false,
+       100},
+      {"the read-back sum differs", [](auto& p, auto& f, auto&) { p.corruptingSwaps.insert(f); },
+       13, false, 100},
+      {"in use, and the staging file reads back wrong",
+       [](auto& p, auto& f, auto& s) {
+         p.inUse.insert(f);
+         p.corruptingWrites.insert(s);
+       },
+       10, false, 90},
+      {"in use, and the system refuses the swap at restart",
+       [](auto& p, auto& f, auto&) {
+         p.inUse.insert(f);
+         p.failingSchedules.insert(f);
+       },
+       10, false, 90},
+      {"no fault", [](auto&, auto&, auto&) {}, 0, true, 100},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetSingletons();
+    platform = test::FakePlatform();
+    progress = ProgressRecorder{};
+    Prepare();
+    const auto before = FilesBesideTheFont();
+    c.inject(platform, path, StagingPath());
+
+    EXPECT_EQ(Run(), c.code);
+    EXPECT_EQ(platform.files[path], c.revisedAfterwards ? revised : installed);
+    EXPECT_EQ(FilesBesideTheFont(), before) << "a staging file was left";
+    EXPECT_EQ(TempFiles(), tempBefore) << "a temporary file was left";
+    EXPECT_TRUE(platform.pendingRenames.empty());
+    ASSERT_FALSE(progress.reports.empty());
+    EXPECT_EQ(progress.reports.back().current, *c.lastStep);
+  }
+}
+
+TEST_F(SafeReplaceTest, AFontInUseIsSwappedAtTheNextStartAndCountsAsRevised) {
+  Prepare();
+  platform.inUse.insert(path);
+
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(platform.files[path], oldFont) << "in use: the old font stays until the restart";
+  ASSERT_EQ(platform.pendingRenames.size(), 1u);
+  EXPECT_EQ(platform.pendingRenames[0], std::make_pair(StagingPath(), path));
+  EXPECT_EQ(platform.files[StagingPath()], revised) << "the staging file waits, complete";
+  EXPECT_EQ(TempFiles(), tempBefore);
+  ASSERT_FALSE(progress.reports.empty());
+  EXPECT_EQ(progress.reports.back().current, 100);
+  EXPECT_EQ(progress.reports.back().line2, kRestartLine);
+
+  platform.Restart();
+  EXPECT_EQ(platform.files[path], revised);
+  EXPECT_EQ(platform.files.count(StagingPath()), 0u);
+}
+
+TEST_F(SafeReplaceTest, StaleStagingFilesOfTheFontAreRemovedAndNothingElse) {
+  const std::string folder = "/usr/share/fonts/fixture/";
+  const Bytes leftover = test::Text("half a font");
+  const std::vector<std::string> stale = {kStem + ".otf.1599999999117.rfxstage",
+                                          kStem + ".otf.7.rfxstage"};
+  const std::vector<std::string> kept = {kStem + ".otf.rfxstage",  // no digits: not a name of ours
+                                         kStem + ".otf.12x.rfxstage",            // not only digits
+                                         "Other-W3.otf.1599999999117.rfxstage",  // another font's
+                                         kStem + ".otf.1599999999117.rfxstage.bak", "notes.txt"};
+  Prepare();
+  for (const auto& name : stale) platform.files[folder + name] = leftover;
+  for (const auto& name : kept) platform.files[folder + name] = leftover;
+
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(platform.files[path], revised);
+  for (const auto& name : stale) EXPECT_EQ(platform.files.count(folder + name), 0u) << name;
+  for (const auto& name : kept) EXPECT_EQ(platform.files[folder + name], leftover) << name;
+
+  // Beside a font that needs no revising any more, too.
+  for (const auto& name : stale) platform.files[folder + name] = leftover;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(platform.files[path], revised);
+  for (const auto& name : stale) EXPECT_EQ(platform.files.count(folder + name), 0u) << name;
+  for (const auto& name : kept) EXPECT_EQ(platform.files[folder + name], leftover) << name;
+}
+
+TEST_F(SafeReplaceTest, APlantedFileUnderTheStagingNameIsNeverOpened) {
+  Prepare();
+  const Bytes planted = test::Text("planted");
+  // A link planted under the first staging name is never written through.
+  platform.links[StagingPath(42)] = "/etc/shadow";
+  platform.files["/etc/shadow"] = planted;
+  platform.randomValues = {42, 43};
+
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(platform.files[path], revised);
+  EXPECT_EQ(platform.files["/etc/shadow"], planted);
+}
+
+// A junction in place before the job (a folder the search reached a second way) is resolved
+// once: the real font is revised in its real folder, and the junction stays what it was.
+TEST_F(SafeReplaceTest, AJunctionInPlaceBeforeTheJobLeadsToTheRealFont) {
+  platform.style = platform::PathStyle::kWindowsCp932;
+  Prepare();
+  const std::string real = "C:\\Users\\a\\Fonts\\" + kStem + ".otf";
+  platform.files[real] = oldFont;
+  platform.links["C:\\Fonts"] = "C:\\Users\\a\\Fonts";
+
+  EXPECT_EQ(RunOn("C:\\Fonts\\" + kStem + ".otf"), 0);
+  EXPECT_EQ(platform.files[real], revised);
+  EXPECT_EQ(platform.files.count("C:\\Fonts\\" + kStem + ".otf"), 0u) << "no file at the link";
+  EXPECT_EQ(platform.links["C:\\Fonts"], "C:\\Users\\a\\Fonts");
+}
+
+// Another process swaps a link in right after the job read the font: on Windows paths, where a
+// junction or symbolic link is what an unprivileged user can make.
+TEST_F(SafeReplaceTest, ALinkSwappedInAfterTheLoadIsNeverWrittenThrough) {
+  const std::string font = "C:\\Users\\a\\Fonts\\" + kStem + ".otf";
+  const std::string victim = "C:\\Windows\\System32\\config\\SAM";
+  const std::string otherFolderFont = "C:\\Windows\\Fonts\\" + kStem + ".otf";
+  const Bytes victimBytes = test::Text("a file of the system's");
+  struct LinkCase {
+    const char* name;
+    std::function<void(test::FakePlatform&)> swapIn;
+  };
+  const std::vector<LinkCase> cases = {
+      {"the font becomes a link to another file", [&](auto& p) { p.links[font] = victim; }},
+      {"the folder becomes a junction to another folder",
+       [&](auto& p) { p.links["C:\\Users\\a\\Fonts"] = "C:\\Windows\\Fonts"; }},
+      {"another file takes the font's name", [&](auto& p) { p.ReplaceBehind(font, oldFont); }},
+  };
+  for (const LinkCase& c : cases) {
+    for (int step : {30, 90}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(step));
+      test::ResetSingletons();
+      platform = test::FakePlatform();
+      platform.style = platform::PathStyle::kWindowsCp932;
+      progress = ProgressRecorder{};
+      Prepare();
+      platform.files[font] = oldFont;
+      platform.files[victim] = victimBytes;
+      platform.files[otherFolderFont] = oldFont;
+      progress.atReport = [&](int current) {
+        if (current == step) c.swapIn(platform);
+      };
+
+      EXPECT_EQ(RunOn(font), 10);
+      EXPECT_EQ(platform.files[victim], victimBytes);
+      EXPECT_EQ(platform.files[otherFolderFont], oldFont);
+      EXPECT_EQ(platform.files[font], oldFont);
+      EXPECT_EQ(platform.swaps, 0);
+      for (const auto& [p, bytes] : platform.files) {
+        EXPECT_EQ(p.find(".rfxstage"), std::string::npos) << "left: " << p;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -78,6 +78,12 @@ std::unique_ptr<ReadableFile> Win32Platform::OpenForRead(const std::string& path
   const DWORD share = mode == ShareMode::kExclusive ? 0 : (FILE_SHARE_READ | FILE_SHARE_WRITE);
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A font the system has loaded stays open for reading: it is read while others only read.
+  if (h == INVALID_HANDLE_VALUE && mode == ShareMode::kExclusive &&
+      GetLastError() == ERROR_SHARING_VIOLATION) {
+    h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32ReadableFile>(h);
 }

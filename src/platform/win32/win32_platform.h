@@ -16,6 +16,7 @@ class Win32Platform : public Platform {
   bool FileExists(const std::string& path) override;
   bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) override;
   std::string TempFolder() override;
+  std::unique_ptr<InstalledFile> OpenInstalledFile(const std::string& path) override;
   std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder) override;
   std::optional<std::vector<std::string>> LogicalDriveRoots() override;
   int GetDriveType(const std::string& root) override;

@@ -1,0 +1,124 @@
+// The fake platform's installed files: links refused, identities checked, failures injected.
+#include <algorithm>
+
+#include "support/fake_platform.h"
+
+namespace refontis::test {
+namespace {
+
+class FakeInstalledFile : public platform::InstalledFile {
+ public:
+  FakeInstalledFile(FakePlatform& platform, std::string given, std::string path, std::string folder)
+      : platform_(platform),
+        given_(std::move(given)),
+        path_(std::move(path)),
+        folder_(std::move(folder)),
+        identity_(platform_.IdentityOf(path_)) {}
+
+  std::optional<platform::ByteBuffer> Content(size_t slack) override {
+    return platform::ReadWholeFile(platform_, path_, platform::ShareMode::kExclusive, slack);
+  }
+  std::unique_ptr<platform::WritableFile> CreateStaging(const std::string& name) override {
+    return platform_.CreateForWrite(folder_ + name, platform::CreateMode::kCreateNew);
+  }
+  std::optional<platform::ByteBuffer> ReadStaging(const std::string& name) override {
+    return platform::ReadWholeFile(platform_, folder_ + name, platform::ShareMode::kShared, 0);
+  }
+  bool RemoveStaging(const std::string& name) override {
+    return platform_.DeleteFile(folder_ + name);
+  }
+  std::optional<std::vector<std::string>> FolderNames() override {
+    const auto entries = platform_.ListFolder(folder_);
+    if (!entries) return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto& e : *entries) names.push_back(e.name);
+    return names;
+  }
+
+  platform::ReplaceResult ReplaceWith(const std::string& stagingName) override {
+    const std::string staging = folder_ + stagingName;
+    if (IsLinked() || platform_.files.count(path_) == 0 ||
+        platform_.IdentityOf(path_) != identity_) {
+      return platform::ReplaceResult::kChanged;
+    }
+    if (platform_.failingSwaps.count(path_) != 0 || platform_.files.count(staging) == 0) {
+      return platform::ReplaceResult::kFailed;
+    }
+    if (platform_.inUse.count(path_) != 0) return platform::ReplaceResult::kInUse;
+    identity_ = platform_.IdentityOf(staging);
+    platform_.files[path_] = std::move(platform_.files[staging]);
+    platform_.files.erase(staging);
+    platform_.identities.erase(staging);
+    platform_.identities[path_] = identity_;
+    if (platform_.corruptingSwaps.erase(path_) != 0 && !platform_.files[path_].empty()) {
+      platform_.files[path_].back() ^= 0xFF;
+    }
+    ++platform_.swaps;
+    return platform::ReplaceResult::kReplaced;
+  }
+
+  bool ReplaceAtRestart(const std::string& stagingName) override {
+    if (platform_.failingSchedules.count(path_) != 0) return false;
+    platform_.pendingRenames.emplace_back(folder_ + stagingName, path_);
+    return true;
+  }
+
+ private:
+  bool IsLinked() const {
+    return platform_.links.count(path_) != 0 ||
+           platform_.links.count(folder_.substr(0, folder_.size() - 1)) != 0 ||
+           platform_.Resolve(given_) != path_;
+  }
+
+  FakePlatform& platform_;
+  std::string given_;  // as the job was given it
+  std::string path_;
+  std::string folder_;  // with its separator
+  uint64_t identity_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::InstalledFile> FakePlatform::OpenInstalledFile(const std::string& path) {
+  // Links in place when the job starts are resolved once; from then on none is followed.
+  const std::string real = Resolve(path);
+  const size_t cut = real.rfind(Separator());
+  if (cut == std::string::npos || cut + 1 == real.size()) return nullptr;
+  if (links.count(real) != 0 || links.count(real.substr(0, cut)) != 0) return nullptr;
+  if (files.count(real) == 0) return nullptr;
+  return std::make_unique<FakeInstalledFile>(*this, path, real, real.substr(0, cut + 1));
+}
+
+std::string FakePlatform::Resolve(const std::string& path) const {
+  for (const auto& [from, to] : links) {
+    if (path == from) return to;
+    if (path.size() > from.size() && path.compare(0, from.size(), from) == 0 &&
+        path[from.size()] == Separator()) {
+      return to + path.substr(from.size());
+    }
+  }
+  return path;
+}
+
+uint64_t FakePlatform::IdentityOf(const std::string& path) {
+  auto [it, added] = identities.try_emplace(path, nextIdentity);
+  if (added) ++nextIdentity;
+  return it->second;
+}
+
+void FakePlatform::ReplaceBehind(const std::string& path, std::vector<uint8_t> bytes) {
+  files[path] = std::move(bytes);
+  identities[path] = nextIdentity++;
+}
+
+void FakePlatform::Restart() {
+  for (const auto& [staging, installed] : pendingRenames) {
+    auto it = files.find(staging);
+    if (it == files.end()) continue;  // gone meanwhile: the system skips it
+    files[installed] = std::move(it->second);
+    files.erase(staging);
+  }
+  pendingRenames.clear();
+}
+
+}  // namespace refontis::test

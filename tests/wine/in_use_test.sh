@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# A font held open as Windows holds a loaded one (holdfile.exe: GENERIC_READ, sharing reading
+# only) under Wine in Xvfb: the search still finds it, the run revises the other fonts at once,
+# leaves the held one to the next start of Windows and ends with message 105; the registry
+# shows the pending rename; once the holder has let go and Wine has restarted (wineboot -r),
+# the held font is the revised one and nothing but the fonts is left in their folder.
+# The Wine loader comes from $WINE (default wine), the prefix's architecture from $WINEARCH.
+# Usage: in_use_test.sh MINGW_BUILD_DIR DATA_DIR ARTIFACT_DIR
+set -euo pipefail
+build=$(realpath "$1") data=$(realpath "$2") artifacts=$3
+mkdir -p "$artifacts"
+artifacts=$(realpath "$artifacts")
+work=$(mktemp -d /tmp/refontis-wine-in-use.XXXXXX)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ja_JP.UTF-8
+wine=${WINE:-wine}
+display=:$((90 + RANDOM % 9))
+xvfb=
+holder=
+cleanup() {
+  [ -n "$holder" ] && kill "$holder" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  [ -n "${KEEP_WINE_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  import -display "$display" -window root "$artifacts/in-use-failure.png" 2>/dev/null || true
+  exit 1
+}
+
+"$(dirname "$0")/setup_prefix.sh" "$WINEPREFIX" "$work/drive_d"
+fonts=$work/drive_d/fonts
+mkdir -p "$fonts"
+for font in "$data"/fonts/old/*.old.otf; do
+  cp "$font" "$fonts/$(basename "$font" .old.otf).otf"
+done
+held=$(basename "$(ls "$data"/fonts/old/*.old.otf | head -1)" .old.otf)
+app=$WINEPREFIX/drive_c/refontis
+mkdir -p "$app"
+cp "$build/src/app/refontis.exe" "$build/tests/wine/wintext.exe" "$build/tests/wine/holdfile.exe" \
+  "$app/"
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+wineserver -p
+(cd "$app" && "$wine" wineboot </dev/null >/dev/null 2>&1) || true
+
+wt() { (cd "$app" && "$wine" wintext.exe "$@" 2>/dev/null); }
+wait_control() {
+  local title=$1 id=$2 seconds=${3:-60}
+  for ((i = 0; i < seconds * 4; i++)); do
+    wt text "$title" "$id" >/dev/null && return 0
+    sleep 0.25
+  done
+  fail "no window '$title' with control $id"
+}
+press() {
+  local window
+  window=$(xdotool search --onlyvisible --name "$1" | head -1)
+  [ -n "$window" ] || fail "no window '$1' to press $2 in"
+  xdotool windowfocus --sync "$window" key "$2"
+}
+wait_file() {
+  for ((i = 0; i < ${2:-60} * 4; i++)); do
+    [ -e "$1" ] && return 0
+    sleep 0.25
+  done
+  fail "$1 did not appear"
+}
+pending() {
+  "$wine" reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' \
+    /v PendingFileRenameOperations 2>/dev/null | tr -d '\r' || true
+}
+
+# --- The font is held while the program runs.
+(cd "$app" && "$wine" holdfile.exe "D:\\fonts\\$held.otf" 'C:\refontis\held' 'C:\refontis\release' \
+  >/dev/null 2>&1) &
+holder=$!
+wait_file "$app/held" 30
+
+(cd "$app" && "$wine" refontis.exe >"$work/main.out" 2>&1; echo $? >"$work/main.exit") &
+wait_control QUILLANE 1023
+press QUILLANE Return                                   # 次へ
+wait_control QUILLANE 1005 180
+[ "$(wt count QUILLANE 1005 | tr -d '\r')" = 22 ] || fail "the list does not hold the 22 fonts (the held one missing?)"
+press QUILLANE Return                                   # 実行
+wait_control 確 1013 300
+wt text 確 1013 | grep -qF '改訂が正常に終了しました。' || fail "no message 105: $(wt text 確 1013)"
+import -window root "$artifacts/in-use-success.png" 2>/dev/null || true
+press 確 Escape                                         # キャンセル: the restart comes below
+wait_file "$work/main.exit" 30
+[ "$(cat "$work/main.exit")" = 0 ] || fail "refontis.exe ended with $(cat "$work/main.exit")"
+
+for font in "$data"/fonts/new/*.new.otf; do
+  stem=$(basename "$font" .new.otf)
+  [ "$stem" = "$held" ] && continue
+  cmp -s "$font" "$fonts/$stem.otf" || fail "$stem.otf was not revised at once"
+done
+cmp -s "$data/fonts/old/$held.old.otf" "$fonts/$held.otf" || fail "the held font changed while held"
+staged=$(cd "$fonts" && ls | grep -E "^$held\.otf\.[0-9]+\.rfxstage$" || true)
+[ "$(echo "$staged" | grep -c .)" = 1 ] || fail "no single staging file beside the held font: $(ls "$fonts")"
+cmp -s "$data/fonts/new/$held.new.otf" "$fonts/$staged" || fail "the staging file is not the revised font"
+pending | grep -qF "$staged" || fail "no pending rename of $staged: $(pending)"
+pending | grep -qF "$held.otf" || fail "the pending rename does not name $held.otf"
+echo "ok   held font found, others revised at once, held one staged and its rename pending, message 105"
+
+# --- The holder lets go; Windows starts again.
+touch "$app/release"
+wait "$holder" || true
+holder=
+"$wine" wineboot -r </dev/null >/dev/null 2>&1 || true
+for ((i = 0; i < 120; i++)); do                         # the server stays up: poll, not wait
+  cmp -s "$data/fonts/new/$held.new.otf" "$fonts/$held.otf" && break
+  sleep 0.25
+done
+cmp -s "$data/fonts/new/$held.new.otf" "$fonts/$held.otf" || fail "$held.otf is not revised after the restart"
+[ "$(ls "$fonts" | grep -vc '\.otf$')" = 0 ] || fail "left beside the fonts: $(ls "$fonts" | grep -v '\.otf$')"
+pending | grep -qF rfxstage && fail "the rename is still pending after the restart"
+echo "ok   after the restart: $held.otf revised, nothing but the fonts left"
+echo "PASS: a font in use is revised at the next start"
