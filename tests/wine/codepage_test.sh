@@ -10,23 +10,9 @@ set -euo pipefail
 build=$(realpath "$1") data=$(realpath "$2") artifacts=$3
 mkdir -p "$artifacts"
 artifacts=$(realpath "$artifacts")
-wine=${WINE:-wine}
-work=$(mktemp -d /tmp/refontis-codepage.XXXXXX)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=en_US.UTF-8
+source "$(dirname "$0")/wine_session.sh"
+wine_session codepage en_US.UTF-8
 unset LC_ALL
-display=:$((80 + RANDOM % 9))
-xvfb=
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  [ -n "${KEEP_WINE_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  import -display "$display" -window root "$artifacts/codepage-failure.png" 2>/dev/null || true
-  exit 1
-}
 
 # A prefix of an English system: drives C: and D:, D: holding the old demo fonts.
 drive_d=$work/drive_d
@@ -51,11 +37,7 @@ snapshot() {
    cd "$drive_d/fonts" && sha256sum ./*.otf)
 }
 
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-wineserver -p
-(cd "$app" && "$wine" wineboot </dev/null >/dev/null 2>&1) || true
+start_display
 ut() { (cd "$app" && "$wine" unicodetext.exe "$@" 2>/dev/null | tr -d '\r'); }
 
 # Runs the program under the prefix's code page CODE_PAGE; the refusal must name the UTF-8

@@ -9,25 +9,11 @@
 # The Wine loader is $WINE (default wine); REFONTIS_WINE_MODE=64 says that the program under test
 # is the 64-bit test build.
 set -euo pipefail
-wine=${WINE:-wine}
 build=$(realpath "$1") data=$(realpath "$2") artifacts=$3
 mkdir -p "$artifacts"
 artifacts=$(realpath "$artifacts")
-work=$(mktemp -d /tmp/refontis-wine.XXXXXX)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ja_JP.UTF-8
-display=:$((90 + RANDOM % 9))
-xvfb=
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  [ -n "${KEEP_WINE_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  import -display "$display" -window root "$artifacts/failure.png" 2>/dev/null || true
-  exit 1
-}
+source "$(dirname "$0")/wine_session.sh"
+wine_session wine ja_JP.UTF-8
 
 "$(dirname "$0")/setup_prefix.sh" "$WINEPREFIX" "$work/drive_d"
 mkdir -p "$work/drive_d/fonts"
@@ -41,30 +27,10 @@ echo native >"$WINEPREFIX/drive_c/windows/system32/fntcache.dat"
 mkdir -p "$WINEPREFIX/drive_c/windows/syswow64"
 echo redirected >"$WINEPREFIX/drive_c/windows/syswow64/fntcache.dat"
 
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-wineserver -p
-(cd "$app" && "$wine" wineboot </dev/null >/dev/null 2>&1) || true
+start_display
 
-wt() { (cd "$app" && "$wine" wintext.exe "$@" 2>/dev/null); }
 shot() { import -window root "$artifacts/$1.png"; }
 start_app() { (cd "$app" && "$wine" refontis.exe >"$work/$1.out" 2>&1; echo $? >"$work/$1.exit") & }
-# Waits until the visible window titled TITLE has control ID.
-wait_control() {
-  local title=$1 id=$2 seconds=${3:-60}
-  for ((i = 0; i < seconds * 4; i++)); do
-    wt text "$title" "$id" >/dev/null && return 0
-    sleep 0.25
-  done
-  fail "no window '$title' with control $id"
-}
-press() {
-  local window
-  window=$(xdotool search --onlyvisible --name "$1" | head -1)
-  [ -n "$window" ] || fail "no window '$1' to press $2 in"
-  xdotool windowfocus --sync "$window" key "$2"
-}
 wait_exit() {
   for ((i = 0; i < ${2:-60} * 4; i++)); do
     [ -s "$work/$1.exit" ] && return 0

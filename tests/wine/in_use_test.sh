@@ -10,24 +10,10 @@ set -euo pipefail
 build=$(realpath "$1") data=$(realpath "$2") artifacts=$3
 mkdir -p "$artifacts"
 artifacts=$(realpath "$artifacts")
-work=$(mktemp -d /tmp/refontis-wine-in-use.XXXXXX)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ja_JP.UTF-8
-wine=${WINE:-wine}
-display=:$((90 + RANDOM % 9))
-xvfb=
+source "$(dirname "$0")/wine_session.sh"
+wine_session in-use ja_JP.UTF-8
 holder=
-cleanup() {
-  [ -n "$holder" ] && kill "$holder" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  [ -n "${KEEP_WINE_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  import -display "$display" -window root "$artifacts/in-use-failure.png" 2>/dev/null || true
-  exit 1
-}
+on_cleanup() { [ -n "$holder" ] && kill "$holder" 2>/dev/null || true; }
 
 "$(dirname "$0")/setup_prefix.sh" "$WINEPREFIX" "$work/drive_d"
 fonts=$work/drive_d/fonts
@@ -41,27 +27,8 @@ mkdir -p "$app"
 cp "$build/src/app/refontis.exe" "$build/tests/wine/wintext.exe" "$build/tests/wine/holdfile.exe" \
   "$app/"
 
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-wineserver -p
-(cd "$app" && "$wine" wineboot </dev/null >/dev/null 2>&1) || true
+start_display
 
-wt() { (cd "$app" && "$wine" wintext.exe "$@" 2>/dev/null); }
-wait_control() {
-  local title=$1 id=$2 seconds=${3:-60}
-  for ((i = 0; i < seconds * 4; i++)); do
-    wt text "$title" "$id" >/dev/null && return 0
-    sleep 0.25
-  done
-  fail "no window '$title' with control $id"
-}
-press() {
-  local window
-  window=$(xdotool search --onlyvisible --name "$1" | head -1)
-  [ -n "$window" ] || fail "no window '$1' to press $2 in"
-  xdotool windowfocus --sync "$window" key "$2"
-}
 wait_file() {
   for ((i = 0; i < ${2:-60} * 4; i++)); do
     [ -e "$1" ] && return 0

@@ -8,22 +8,8 @@ set -euo pipefail
 exe=$(realpath "$1") wintext=$(realpath "$2") artifacts=$3
 mkdir -p "$artifacts"
 artifacts=$(realpath "$artifacts")
-work=$(mktemp -d /tmp/refontis-extent.XXXXXX)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ja_JP.UTF-8
-wine=${WINE:-wine}
-display=:$((80 + RANDOM % 9))
-xvfb=
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  import -display "$display" -window root "$artifacts/extent-failure.png" 2>/dev/null || true
-  exit 1
-}
+source "$(dirname "$0")/wine_session.sh"
+wine_session extent ja_JP.UTF-8
 # Created under ja_JP: the dialog fonts get a Japanese charset, as on a Japanese Windows.
 env -u DISPLAY "$wine" wineboot -i >/dev/null 2>&1 || true
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
@@ -33,12 +19,8 @@ app=$WINEPREFIX/drive_c/refontis
 mkdir -p "$app"
 cp "$exe" "$app/refontis.exe"
 cp "$wintext" "$app/wintext.exe"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-wineserver -p
+start_display
 (cd "$app" && "$wine" refontis.exe >/dev/null 2>&1 &)
-wt() { (cd "$app" && "$wine" wintext.exe "$@" 2>/dev/null); }
 for ((i = 0; i < 240; i++)); do
   wt text QUILLANE 1024 >/dev/null && break
   sleep 0.25
