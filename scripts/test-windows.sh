@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program and its unit tests, runs the unit tests under Wine and the
-# whole program under Wine in Xvfb. Needs the native tools of build/debug (scripts/test.sh
-# builds them first).
+# whole program under Wine in Xvfb. Needs the native tools of a native build: build/release's
+# (scripts/test.sh builds them first), or REFONTIS_HOST_TOOLS.
 #
 # Some machines cannot execute 32-bit programs at all, and there the 32-bit Wine loader cannot
 # start. The mode is chosen once, here:
@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-windows-deps.sh
-host_tools=${REFONTIS_HOST_TOOLS:-$PWD/build/debug/tools}
+host_tools=${REFONTIS_HOST_TOOLS:-$PWD/build/release/tools}
 jobs=$(nproc)
 
 mode=${REFONTIS_WINE_MODE:-auto}

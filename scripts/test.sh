@@ -8,21 +8,17 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
-for preset in debug asan; do
+# The plain suite runs in the release build: it builds everything that preset configures,
+# benchmarks included, and its tools serve the Windows build.
+for preset in release asan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
 
-# The release preset must build all it configures, benchmarks included (its tests run above in
-# the other presets).
-echo "== release build"
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs"
-
 echo "== fuzz"
 scripts/fuzz.sh "${REFONTIS_FUZZ_SECONDS:-60}"
 
 echo "== windows"
-scripts/test-windows.sh
+REFONTIS_HOST_TOOLS=$PWD/build/release/tools scripts/test-windows.sh

@@ -212,8 +212,10 @@ TEST(KillChild, RunsTheJobsOfOneRun) {
 pid_t StartChild(const std::string& sandbox) {
   const std::string filter = "--gtest_filter=KillChild.RunsTheJobsOfOneRun";
   const std::string exe = "/proc/self/exe";
+  // Under AddressSanitizer the preloaded shim comes before its runtime, which it would refuse.
   std::vector<std::string> env = {std::string(kSandboxVariable) + "=" + sandbox,
-                                  std::string("LD_PRELOAD=") + REFONTIS_SLOW_WRITE_SHIM};
+                                  std::string("LD_PRELOAD=") + REFONTIS_SLOW_WRITE_SHIM,
+                                  "ASAN_OPTIONS=verify_asan_link_order=0"};
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
