@@ -2,7 +2,6 @@
 // blocks for the gaps, and the encoded difference area.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "otf/byte_reader.h"
@@ -16,15 +15,6 @@ namespace {
 constexpr int64_t kWindow = 10000;
 constexpr int64_t kShortestWindowRun = 31;  // the scan copies runs longer than 30 bytes
 constexpr int64_t kShortestLongestMatch = 10;
-
-void Report(const AnalysisProgress& progress, const char* tag, int current) {
-  if (progress.callback == nullptr) return;
-  char message[512];
-  std::snprintf(message, sizeof message, "%sのフォントの%sのタグを解析中です",
-                progress.fontName.c_str(), tag);
-  const int overall = progress.index * 100 / progress.total + current / progress.total;
-  progress.callback(overall, current, message, progress.owner);
-}
 
 // The part of a phase's progress that the table's position gives.
 int TableBase(const AnalysisProgress& p) { return p.tablePosition * 100 / p.tableCount; }
@@ -68,7 +58,7 @@ PhaseResult LongestMatchPhase(const TableView& o, const TableView& n, int64_t ol
       j += L;
       j += 1;
     }
-    if (i % 100 == 0) Report(progress, tag, current);
+    if (i % 100 == 0) ReportAnalysisProgress(progress, tag, current);
     i += 1;
   }
   return r;
@@ -98,9 +88,9 @@ bool CSabunTagObject::AnalyseByLongestMatch(const CTagObject& oldTable, const CT
   const int base = TableBase(progress);
   const int tables = progress.tableCount;
 
-  const PhaseResult whole = LongestMatchPhase(o, n, 0, 0, m, o.length, n.length,
-                                              MatchLimit::kSmaller, m / 2, progress,
-                                              tagText, base + static_cast<int>(30.0 / tables));
+  const PhaseResult whole =
+      LongestMatchPhase(o, n, 0, 0, m, o.length, n.length, MatchLimit::kSmaller, m / 2, progress,
+                        tagText, base + static_cast<int>(30.0 / tables));
   if (whole.best >= kShortestLongestMatch) {
     const int64_t bo = whole.oldPos, bn = whole.newPos, best = whole.best;
     AddCopyBlock(bo, best, bn);
@@ -150,9 +140,8 @@ bool CSabunTagObject::AnalyseByWindowScan(const CTagObject& oldTable, const CTag
       const int64_t hit = index.Next(*key, j, std::min(m - 1, i + kWindow));
       if (hit < 0) break;
       j = hit;
-      const int64_t L =
-          MatchLength(Tail(o.file, i), o.length - i, Tail(n.file, j), n.length - j,
-                      MatchLimit::kSmaller);
+      const int64_t L = MatchLength(Tail(o.file, i), o.length - i, Tail(n.file, j), n.length - j,
+                                    MatchLimit::kSmaller);
       if (L >= kShortestWindowRun && lastEnd < j) {
         AddCopyBlock(i, L, j);
         lastEnd = j + L;
@@ -162,15 +151,16 @@ bool CSabunTagObject::AnalyseByWindowScan(const CTagObject& oldTable, const CTag
       j += 1;
     }
     if (i % 1000 == 0) {
-      Report(progress, tagText, base + static_cast<int>(static_cast<double>(i) * 100.0 /
-                                                static_cast<double>(m) / progress.tableCount));
+      ReportAnalysisProgress(progress, tagText,
+                             base + static_cast<int>(static_cast<double>(i) * 100.0 /
+                                                     static_cast<double>(m) / progress.tableCount));
     }
     i += 1;
   }
   TrimCopyBlocks();
   MakeLiteralBlocks(newTable);
   EncodeDifference();
-  Report(progress, tagText, TableEnd(progress));
+  ReportAnalysisProgress(progress, tagText, TableEnd(progress));
   return true;
 }
 

@@ -58,6 +58,10 @@ struct AnalysisProgress {
   int tablePosition = 0;
 };
 
+// Tells the callback, when there is one, that `tag` is being analysed and stands at `current`
+// percent; the overall figure places it among the build's fonts.
+void ReportAnalysisProgress(const AnalysisProgress& progress, const char* tag, int current);
+
 class CSabunTagObject;
 
 // A table analysis that takes the place of the default ones for changed, selected tables;

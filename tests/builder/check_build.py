@@ -9,38 +9,21 @@ The applied font is checked with fontTools alone: every table equal to the new f
 """
 import os
 import struct
-import subprocess
 import sys
 
 from fontTools.ttLib import TTFont
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from font_checks import check, failures, names_without_13, run_tool, word_sum  # noqa: E402
 
 TOOL, FONTS, WORK = sys.argv[1:4]
 OLD = os.path.join(FONTS, 'noto-sans-old.otf')
 NEW = os.path.join(FONTS, 'noto-sans-new.otf')
 OTHER = os.path.join(FONTS, 'noto-serif.otf')
-failures = []
-
-
-def check(condition, what):
-    print(('ok   ' if condition else 'FAIL ') + what)
-    if not condition:
-        failures.append(what)
 
 
 def run(*args):
-    result = subprocess.run([TOOL, *args], capture_output=True)
-    return result.returncode, result.stdout.decode('utf-8', 'replace'), \
-        result.stderr.decode('utf-8', 'replace')
-
-
-def word_sum(data):
-    data += b'\0' * (-len(data) % 4)
-    return sum(struct.unpack('>%dI' % (len(data) // 4), data)) & 0xFFFFFFFF
-
-
-def names_without_13(font):
-    return sorted((n.platformID, n.platEncID, n.langID, n.nameID, n.string)
-                  for n in font['name'].names if n.nameID != 13)
+    return run_tool(TOOL, *args)
 
 
 def raw_tables(path):

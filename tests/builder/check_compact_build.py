@@ -11,35 +11,19 @@ table equal to the new font's (name-ID-13 strings and head's checkSumAdjustment 
 table checksum right (checkChecksums=2) and the whole-file sum 0xB1B0AFBA.
 """
 import os
-import struct
 import subprocess
 import sys
 
 from fontTools.ttLib import TTFont
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from font_checks import check, failures, names_without_13, run_tool, word_sum  # noqa: E402
+
 TOOL, FONTS, WORK, SOURCE = sys.argv[1:5]
-failures = []
-
-
-def check(condition, what):
-    print(('ok   ' if condition else 'FAIL ') + what)
-    if not condition:
-        failures.append(what)
 
 
 def run(*args):
-    result = subprocess.run([TOOL, *args], capture_output=True)
-    return result.returncode, result.stdout.decode('utf-8', 'replace')
-
-
-def word_sum(data):
-    data += b'\0' * (-len(data) % 4)
-    return sum(struct.unpack('>%dI' % (len(data) // 4), data)) & 0xFFFFFFFF
-
-
-def names_without_13(font):
-    return sorted((n.platformID, n.platEncID, n.langID, n.nameID, n.string)
-                  for n in font['name'].names if n.nameID != 13)
+    return run_tool(TOOL, *args)[:2]
 
 
 def compare(applied_path, wanted_path, old_path, label, kept_old=()):

@@ -21,25 +21,19 @@ import sys
 
 from fontTools.ttLib import TTFont
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from font_checks import check, failures, run_tool  # noqa: E402
+
 TOOL, SOURCE, WORK = sys.argv[1:4]
 FONTS = os.path.join(SOURCE, 'data', 'fonts')
 STEMS = ['RefontisDemoGothic-ExtraBold', 'RefontisDemoSans-Regular', 'RefontisPop-Heavy']
 TITLES = ['\u3000\u3000・Gothic\u3000ExtraBold', '\u3000\u3000・Sans\u3000Regular',
           '\u3000\u3000・' + 'Regular / Bold / Light / Medium / Heavy'[:29]]  # exactly 35 cells
-failures = []
 os.makedirs(WORK, exist_ok=True)
 
 
-def check(condition, what):
-    print(('ok   ' if condition else 'FAIL ') + what)
-    if not condition:
-        failures.append(what)
-
-
 def run(*args):
-    result = subprocess.run([TOOL, *args], capture_output=True)
-    return result.returncode, result.stdout.decode('utf-8', 'replace'), \
-        result.stderr.decode('utf-8', 'replace')
+    return run_tool(TOOL, *args)
 
 
 def write_ini(maker, titles=TITLES, products='12345,54321', date='2027-01-15', extra=''):

@@ -1,12 +1,12 @@
 // refontis-patch build and verify: make a patch from an old and a new font, and check one.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "cli_support.h"
 #include "commands.h"
@@ -18,6 +18,7 @@
 #include "patch/update_info_ctrl.h"
 #include "platform/text_encoding.h"
 #include "table_compare.h"
+#include "update_settings.h"
 
 namespace refontis::tools {
 namespace {
@@ -126,13 +127,8 @@ Options Parse(int argc, char** argv) {
 
 // Every tag of the new font with flag 1, then the --update overrides.
 void FillSettings(const COpenTypeManager& newFont, const Options& o) {
-  CUpdateInfoCtrl::Reset();
+  SelectEveryTableOf(newFont);
   CUpdateInfoCtrl& settings = CUpdateInfoCtrl::Instance();
-  for (const auto& table : newFont.tables) {
-    std::string tag = table->tagText;
-    if (tag.size() == 4 && tag[3] == ' ') tag.pop_back();
-    if (settings.Find(table->tagText) == nullptr) settings.AddEntry(tag, 1);
-  }
   for (const auto& [tag, flag] : o.updates) {
     if (!settings.SetFlag(tag, flag)) settings.AddEntry(tag, flag);
   }
@@ -198,9 +194,9 @@ int ReportUnapplicable(const COpenTypeManager& oldFont, const COpenTypeManager& 
     }
     const auto* entry = CUpdateInfoCtrl::Instance().Find(table->tagText);
     // The old table goes into a buffer sized from the new length, at the new table's place.
-    const bool tooLong = RoundUp4(old->length) > RoundUp4(table->length) ||
-                         uint64_t{table->offset} + old->length >
-                             static_cast<uint64_t>(newFont.fileLength);
+    const bool tooLong =
+        RoundUp4(old->length) > RoundUp4(table->length) ||
+        uint64_t{table->offset} + old->length > static_cast<uint64_t>(newFont.fileLength);
     if (entry != nullptr && entry->flag == 0 && tooLong) {
       std::printf("  %-4s  kept old (flag 0) but longer than the new table: cannot be applied\n",
                   table->tagText);

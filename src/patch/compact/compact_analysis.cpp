@@ -2,20 +2,10 @@
 #include "patch/compact/compact_analysis.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 namespace refontis::compact {
 namespace {
-
-void Report(const AnalysisProgress& progress, const char* tag, int current) {
-  if (progress.callback == nullptr) return;
-  char message[512];
-  std::snprintf(message, sizeof message, "%sのフォントの%sのタグを解析中です",
-                progress.fontName.c_str(), tag);
-  const int overall = progress.index * 100 / progress.total + current / progress.total;
-  progress.callback(overall, current, message, progress.owner);
-}
 
 struct TickContext {
   const AnalysisProgress* progress;
@@ -26,9 +16,9 @@ void Tick(void* context, int64_t done, int64_t total) {
   const auto* c = static_cast<const TickContext*>(context);
   const AnalysisProgress& p = *c->progress;
   const int base = p.tablePosition * 100 / p.tableCount;
-  Report(p, c->tag,
-         base + static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total) /
-                                 p.tableCount));
+  ReportAnalysisProgress(p, c->tag,
+                         base + static_cast<int>(static_cast<double>(done) * 100.0 /
+                                                 static_cast<double>(total) / p.tableCount));
 }
 
 // The table's own bytes, as far as the file holds them.
@@ -61,7 +51,8 @@ bool AnalyseCompactWith(CSabunTagObject& record, const CTagObject& oldTable,
         newBytes.subspan(static_cast<size_t>(l.newOffset), static_cast<size_t>(l.length))));
   }
   record.EncodeDifference();
-  Report(progress, record.tagText, (progress.tablePosition + 1) * 100 / progress.tableCount);
+  ReportAnalysisProgress(progress, record.tagText,
+                         (progress.tablePosition + 1) * 100 / progress.tableCount);
   return true;
 }
 

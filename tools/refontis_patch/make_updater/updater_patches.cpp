@@ -9,20 +9,15 @@
 #include "patch/sabun_data.h"
 #include "patch/update_info_ctrl.h"
 #include "table_compare.h"
+#include "update_settings.h"
 
 namespace refontis::tools {
 namespace {
 
 // Every table of the new font is described by its difference when it changed.
 void DescribeEveryChangedTable(const COpenTypeManager& newFont, uint64_t revisionDate) {
-  CUpdateInfoCtrl::Reset();
-  CUpdateInfoCtrl& settings = CUpdateInfoCtrl::Instance();
-  for (const auto& table : newFont.tables) {
-    std::string tag = table->tagText;
-    if (tag.size() == 4 && tag[3] == ' ') tag.pop_back();
-    if (settings.Find(table->tagText) == nullptr) settings.AddEntry(tag, 1);
-  }
-  settings.revisionDate = revisionDate;
+  SelectEveryTableOf(newFont);
+  CUpdateInfoCtrl::Instance().revisionDate = revisionDate;
 }
 
 // The one place that sets the builder up for kUpdaterPatchAnalysis: the patch is what every
