@@ -51,14 +51,18 @@ status=0
 # One pair: sizes and times of every encoder; prints a table and leaves "compact xs x bs" in
 # $work/sizes.txt.
 run_pair() {
-  local label=$1 old=$2 new=$3 runs=$4
-  read -r c_wall c_kb < <(measure "$runs" "$tool" build --compact --quiet "$old" "$new" "$work/$label.pa")
+  local label=$1 old=$2 new=$3 runs=$4 m
+  # A command that fails (build's self-check refusing its own patch among them) ends the run:
+  # its output would otherwise be counted as a result.
+  m=$(measure "$runs" "$tool" build --compact --quiet "$old" "$new" "$work/$label.pa") || { echo "$m"; exit 1; }
+  read -r c_wall c_kb <<<"$m"
   local c_inner
   c_inner=$(grep -o '[0-9.]* s$' "$work/out.txt" | tr -d ' s')  # load + analyse + write
-  read -r d_wall _ < <(measure 1 "$tool" build --quiet "$old" "$new" "$work/$label.default.pa")
-  read -r xs_wall _ < <(measure 1 xdelta3 -e -9 -S none -f -s "$old" "$new" "$work/$label.xs")
-  read -r x_wall x_kb < <(measure "$runs" xdelta3 -e -9 -f -s "$old" "$new" "$work/$label.x9")
-  read -r b_wall _ < <(measure 1 bsdiff "$old" "$new" "$work/$label.bsdiff")
+  m=$(measure 1 "$tool" build --quiet "$old" "$new" "$work/$label.default.pa") || { echo "$m"; exit 1; }
+  m=$(measure 1 xdelta3 -e -9 -S none -f -s "$old" "$new" "$work/$label.xs") || { echo "$m"; exit 1; }
+  m=$(measure "$runs" xdelta3 -e -9 -f -s "$old" "$new" "$work/$label.x9") || { echo "$m"; exit 1; }
+  read -r x_wall _ <<<"$m"
+  m=$(measure 1 bsdiff "$old" "$new" "$work/$label.bsdiff") || { echo "$m"; exit 1; }
   echo "$(size "$work/$label.pa") $(size "$work/$label.xs") $(size "$work/$label.x9") $(size "$work/$label.bsdiff") $(size "$work/$label.default.pa")" >"$work/sizes.txt"
   echo "$c_wall $c_inner $c_kb $x_wall $(($(size "$old") + $(size "$new")))" >"$work/times.txt"
 }

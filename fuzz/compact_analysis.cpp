@@ -46,9 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.overlay = (options & 1) == 0;
   settings.skipZeroRuns = (options & 2) == 0;
   settings.recentShifts = (options & 4) == 0;
-  constexpr int64_t kStrides[] = {1, 3, 8, 16};
+  // The shipped settings (stride 4, lookahead 8, gap 64) are among the choices.
+  constexpr int64_t kStrides[] = {1, 3, 4, 16};
   settings.indexStride = kStrides[(options >> 3) & 3];
-  settings.lookahead = (options & 0x20) ? 4 : 0;
+  settings.lookahead = (options & 0x20) ? 8 : 0;
   constexpr int64_t kGaps[] = {32, 1, 4, 64};
   settings.resumeGap = kGaps[(options >> 6) & 3];
 

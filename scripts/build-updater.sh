@@ -44,10 +44,14 @@ if [ -n "${REFONTIS_SIGN_PFX:-}" ]; then
   rm -f "$out/refontis.exe"
   timestamp=()
   [ -z "${REFONTIS_SIGN_TIMESTAMP:-}" ] || timestamp=(-ts "$REFONTIS_SIGN_TIMESTAMP")
-  # The password goes through a pipe, not the command line that other users can read.
-  printf '%s' "$REFONTIS_SIGN_PASSWORD" |
-    osslsigncode sign -pkcs12 "$REFONTIS_SIGN_PFX" -readpass - -h sha256 \
-      -n "Refontis font revision" "${timestamp[@]}" -in "$exe" -out "$out/refontis.exe" >/dev/null
+  # The password goes through a file only we can read, not the command line that other users
+  # can; a file, since Debian 12's osslsigncode (2.5) cannot read it from standard input.
+  passfile=$(mktemp)
+  trap 'rm -f "$passfile"' EXIT
+  printf '%s' "$REFONTIS_SIGN_PASSWORD" >"$passfile"
+  osslsigncode sign -pkcs12 "$REFONTIS_SIGN_PFX" -readpass "$passfile" -h sha256 \
+    -n "Refontis font revision" "${timestamp[@]}" -in "$exe" -out "$out/refontis.exe" >/dev/null
+  rm -f "$passfile"
   echo "signed $out/refontis.exe"
 else
   cp "$exe" "$out/refontis.exe"

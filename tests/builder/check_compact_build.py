@@ -58,6 +58,7 @@ def round_trip(old, new, label, options=(), kept_old=()):
     code, out = run('verify', *options, old, new, patch)
     check(code == 0 and 'all selected tables match' in out, '%s: verify accepts it' % label)
     code, _ = run('build', '--quiet', *options, old, new, default_patch)
+    check(code == 0, '%s: the default build exits 0 (%d)' % (label, code))
     if code == 0 and os.path.exists(patch):
         compact, default = os.path.getsize(patch), os.path.getsize(default_patch)
         check(compact < default, '%s: compact patch %d bytes < default %d' % (label, compact, default))

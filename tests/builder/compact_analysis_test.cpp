@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 
 #include "otf/open_type_manager.h"
@@ -367,6 +368,7 @@ TEST(CompactAnalysisTest, BuilderKeepsItsTableRulesAndThePatchRebuilds) {
       0);
   const Bytes& image = platform.files.at("/rebuilt.otf");
   const auto directory = test::ReadDirectory(image);
+  std::set<std::string> compared;
   for (const auto& entry : directory) {
     const Bytes table = Slice(image, entry.offset, entry.offset + entry.length);
     if (entry.tag == "CFF ") {
@@ -375,8 +377,12 @@ TEST(CompactAnalysisTest, BuilderKeepsItsTableRulesAndThePatchRebuilds) {
       EXPECT_EQ(table, gsub);
     } else if (entry.tag == "cmap") {
       EXPECT_EQ(table, cmap);
+    } else {
+      continue;
     }
+    compared.insert(entry.tag);
   }
+  EXPECT_EQ(compared, (std::set<std::string>{"CFF ", "GSUB", "cmap"}));
 }
 
 }  // namespace

@@ -210,6 +210,11 @@ def drop_name13(f):
     f['name'].names = [r for r in f['name'].names if r.nameID != 13]
 
 
+def drop_first_mac_names(f):
+    # The fifth record is then the Windows family name, in UTF-16: its bytes hold NULs.
+    f['name'].names = [n for n in f['name'].names if not (n.platformID == 1 and n.nameID < 5)]
+
+
 def drop_table(tag):
     def change(f):
         del f[tag]
@@ -236,6 +241,9 @@ CASES = [
     ('a font name of 33 bytes', both(font('old/%s.otf' % S, lambda f: set_full_name(f, 'N' * 33)),
                                      font('new/%s.otf' % S, lambda f: set_full_name(f, 'N' * 33))),
      'old/%s.otf' % S, 'is 33 bytes, a patch header holds 32'),
+    ('a UTF-16 fifth name record of 36 bytes', both(font('old/%s.otf' % S, drop_first_mac_names),
+                                                     font('new/%s.otf' % S, drop_first_mac_names)),
+     'old/%s.otf' % S, 'the fifth name record "Refontis Demo Sans (UTF-16)" is 36 bytes'),
     ('a new font whose name differs', font('new/%s.otf' % S, lambda f: set_full_name(f, 'Other Name')),
      'new/%s.otf' % S, 'differs from the old font'),
     ('a new font with another table set', font('new/%s.otf' % S, drop_table('GPOS')), 'new/%s.otf' % S,
@@ -247,6 +255,9 @@ CASES = [
     ('a stem whose files another stem matches', both(copy('old/%s.otf' % G, 'old/%s_1.otf' % S),
                                                      copy('new/%s.otf' % G, 'new/%s_1.otf' % S)),
      'old/%s_1.otf' % S, 'would also be taken for %s.otf' % S),
+    ('a stem one byte longer than another', both(copy('old/%s.otf' % G, 'old/%s2.otf' % S),
+                                                 copy('new/%s.otf' % G, 'new/%s2.otf' % S)),
+     'old/%s2.otf' % S, 'would also be taken for %s.otf' % S),
     ('two patches for the same name and revision', both(copy('old/%s.otf' % P, 'old/Zcopy.otf'),
                                                         copy('new/%s.otf' % P, 'new/Zcopy.otf')),
      'old/Zcopy.otf', 'cannot be told apart'),
@@ -269,6 +280,7 @@ CASES = [
     ('an unknown key', ini(extra='titel4=x\n'), 'updater.ini', "unknown key 'titel4'"),
     ('no heading', text_file('updater.ini', '[updater]\ntitle1=a\nproducts=12345\n'), 'updater.ini',
      'heading is missing'),
+    ('no product codes', ini(products=''), 'updater.ini', 'products is missing or empty'),
     ('no updater.ini', remove('updater.ini'), 'updater.ini', 'missing'),
     ('an updater.ini in code page 932', cp932_ini, 'updater.ini', 'line 2: not UTF-8: save the file as UTF-8'),
 ]
@@ -290,6 +302,14 @@ with open(os.path.join(foreign, 'keep.txt'), 'w') as f:
 code, _, stderr = run('make-updater', good_folder('good'), foreign)
 check(code == 1 and 'did not write' in stderr and os.listdir(foreign) == ['keep.txt'],
       'a folder of other files is not taken as the output')
+# Nor is the maker's folder, or one that holds it, even when it looks like an earlier output.
+maker = good_folder('inside')
+open(os.path.join(maker, 'resources.list'), 'w').close()
+before = folder_digest(maker)
+for target in (maker, os.path.dirname(maker)):
+    code, _, stderr = run('make-updater', maker, target)
+    check(code == 1 and "is the maker's folder or holds it" in stderr and folder_digest(maker) == before,
+          'the maker folder is never the output: %s' % target)
 leftovers = [n for n in os.listdir(WORK) if '.making-' in n]
 check(leftovers == [], 'no working folders are left (%s)' % leftovers)
 

@@ -2,6 +2,7 @@
 // intact or restored and no temporary file left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -99,6 +100,13 @@ class UpdateFontTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  // The original went back as the revised font came: a second swap through a staging file,
+  // never a write over the installed path, which a kill half-way would leave mixed.
+  void ExpectRestoredBySwap() {
+    EXPECT_EQ(platform.swaps, 2);
+    EXPECT_EQ(std::count(platform.created.begin(), platform.created.end(), path), 0)
+        << "the installed path was written over";
+  }
   void ExpectInstalledIntactAndNoTempLeft() {
     ASSERT_EQ(platform.files.count(path), 1u);
     EXPECT_EQ(platform.files[path], installed) << "the installed font was changed";
@@ -449,6 +457,7 @@ TEST_F(UpdateFontTest, AReplacedFileThatCannotBeReadBackIsRestoredAndEndsWithTwe
 
   EXPECT_EQ(Run(), 12);
   ExpectInstalledIntactAndNoTempLeft();
+  ExpectRestoredBySwap();
   EXPECT_EQ(progress.Steps().back(), 100);
 }
 
@@ -458,6 +467,7 @@ TEST_F(UpdateFontTest, AReplacedFileThatDoesNotMatchIsRestoredAndEndsWithThirtee
 
   EXPECT_EQ(Run(), 13);
   ExpectInstalledIntactAndNoTempLeft();
+  ExpectRestoredBySwap();
 }
 
 // --- The swap through a staging file: a fault at every step leaves the font old or revised ---

@@ -49,11 +49,15 @@ REFONTIS_SIGN_PFX=$work/signer.pfx REFONTIS_SIGN_PASSWORD=$password \
 [ -x "$work/out/refontis" ] || fail "no Linux updater"
 [ -f "$work/out/refontis.exe" ] || fail "no Windows updater"
 
-osslsigncode verify -CAfile "$work/cert.pem" -ignore-cdp -in "$work/out/refontis.exe" >"$work/verify.log" 2>&1 ||
+# Debian 12's own osslsigncode (2.5) has no -ignore-cdp; a throwaway certificate has no
+# revocation list to fetch anyway.
+ignore_cdp=()
+osslsigncode verify --help 2>&1 | grep -q -- -ignore-cdp && ignore_cdp=(-ignore-cdp)
+osslsigncode verify -CAfile "$work/cert.pem" "${ignore_cdp[@]}" -in "$work/out/refontis.exe" >"$work/verify.log" 2>&1 ||
   { cat "$work/verify.log"; fail "the signature does not verify"; }
 grep -q "Refontis Test Signer" "$work/verify.log" || fail "the signature is not the test signer's"
 # The check can fail: the unsigned program does not pass it.
-if osslsigncode verify -CAfile "$work/cert.pem" -ignore-cdp -in "$root/build/updater-mingw/src/app/refontis.exe" \
+if osslsigncode verify -CAfile "$work/cert.pem" "${ignore_cdp[@]}" -in "$root/build/updater-mingw/src/app/refontis.exe" \
   >/dev/null 2>&1; then
   fail "an unsigned program passed the verification"
 fi

@@ -228,8 +228,8 @@ int BuildCommand(int argc, char** argv) {
     std::fprintf(stderr,
                  "refontis-patch build: %s: the font name \"%s\" (fifth name record) is %zu bytes, "
                  "a patch header holds %zu\n",
-                 o.paths[0].c_str(), std::string(name.bytes.begin(), name.bytes.end()).c_str(),
-                 name.bytes.size(), kPatchFontNameSize);
+                 o.paths[0].c_str(), NameForMessage(name.bytes).c_str(), name.bytes.size(),
+                 kPatchFontNameSize);
     return 1;
   }
   FillSettings(*builder.newFont, o);

@@ -2,6 +2,7 @@
 #include "font_name.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "otf/byte_reader.h"
 
@@ -27,6 +28,29 @@ FifthNameRecord ReadFifthNameRecord(const COpenTypeManager& font) {
                     t.begin() + static_cast<std::ptrdiff_t>(start + length));
   name.readable = true;
   return name;
+}
+
+std::string NameForMessage(const std::vector<uint8_t>& bytes) {
+  auto printable = [](uint8_t c) { return c >= 0x20 && c != 0x7F; };
+  bool utf16Ascii = !bytes.empty() && bytes.size() % 2 == 0;
+  for (size_t i = 0; i < bytes.size() && utf16Ascii; i += 2) {
+    utf16Ascii = bytes[i] == 0 && printable(bytes[i + 1]) && bytes[i + 1] < 0x80;
+  }
+  std::string text;
+  if (utf16Ascii) {
+    for (size_t i = 1; i < bytes.size(); i += 2) text += static_cast<char>(bytes[i]);
+    return text + " (UTF-16)";
+  }
+  for (const uint8_t c : bytes) {
+    if (printable(c)) {
+      text += static_cast<char>(c);
+    } else {
+      char escaped[12];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      text += escaped;
+    }
+  }
+  return text;
 }
 
 }  // namespace refontis::tools

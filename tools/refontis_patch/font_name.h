@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "otf/open_type_manager.h"
@@ -17,5 +18,9 @@ struct FifthNameRecord {
 
 // From the first "name" table of a loaded font; not readable without one.
 FifthNameRecord ReadFifthNameRecord(const COpenTypeManager& font);
+
+// The record's bytes as a message can show them whole: a UTF-16 name of ASCII letters as its
+// letters, any other control byte (a NUL would end the line) as \xNN.
+std::string NameForMessage(const std::vector<uint8_t>& bytes);
 
 }  // namespace refontis::tools

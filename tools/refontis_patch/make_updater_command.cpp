@@ -1,5 +1,6 @@
 // refontis-patch make-updater: from a maker's folder of fonts to the folder the build embeds,
 // every problem that would only show on a user's machine refused first.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -30,9 +31,28 @@ constexpr const char* kUsage =
     "Each problem is one line on stderr naming the file and what to change.\n"
     "Exit status: 0 OUT_DIR written; 1 nothing written (problems listed, or wrong arguments).\n";
 
-// OUT_DIR may be new, empty, or an earlier output of this command (which it replaces).
-void CheckOutputFolder(const fs::path& out, std::vector<std::string>* problems) {
+// Whether `inner` is `outer` or lies somewhere below it.
+bool IsWithin(const fs::path& inner, const fs::path& outer) {
   std::error_code error;
+  const fs::path a = fs::weakly_canonical(inner, error);
+  if (error) return false;
+  const fs::path b = fs::weakly_canonical(outer, error);
+  if (error) return false;
+  auto [end, _] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+  return end == b.end();
+}
+
+// OUT_DIR may be new, empty, or an earlier output of this command (which it replaces), but
+// never the maker's folder or one that holds it: replacing it would remove the fonts.
+void CheckOutputFolder(const fs::path& out, const fs::path& maker,
+                       std::vector<std::string>* problems) {
+  std::error_code error;
+  if (IsWithin(maker, out)) {
+    problems->push_back(out.string() +
+                        ": is the maker's folder or holds it: name a folder outside " +
+                        maker.string());
+    return;
+  }
   if (!fs::exists(out, error)) return;
   if (!fs::is_directory(out, error)) {
     problems->push_back(out.string() + ": exists and is not a folder: name a new or empty folder");
@@ -62,7 +82,12 @@ bool ReplaceOutput(const fs::path& staging, const fs::path& out, std::string* pr
   std::error_code error;
   const fs::path previous = staging.string() + ".previous";
   if (fs::exists(out, error)) fs::rename(out, previous, error);
-  if (!error) fs::rename(staging, out, error);
+  if (!error) {
+    fs::rename(staging, out, error);
+    std::error_code restoring;
+    // The earlier output goes back under its name: OUT_DIR is left as it was.
+    if (error && fs::exists(previous, restoring)) fs::rename(previous, out, restoring);
+  }
   if (error) {
     *problem =
         out.string() + ": cannot be replaced (" + error.message() + "): check the folder's rights";
@@ -95,7 +120,7 @@ int MakeUpdaterCommand(int argc, char** argv) {
   if (outPath.filename().empty()) outPath = outPath.parent_path();  // a trailing separator
   const std::string outDir = outPath.string();
   std::vector<std::string> problems;
-  CheckOutputFolder(outDir, &problems);
+  CheckOutputFolder(outDir, makerDir, &problems);
   const MakerFolder folder = ReadMakerFolder(makerDir, &problems);
   const UpdaterTexts texts = CheckTexts(folder, &problems);
   platform::Platform& platform = platform::NativePlatform();

@@ -108,6 +108,15 @@ bool IsInUse(DWORD error) {
          error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
+// The name under which ReplaceFileA keeps the installed file while it swaps: the staging name
+// with one more digit, so it stays within the job's own naming and a later run removes it as a
+// leftover ("f.otf.123.rfxstage" -> "f.otf.1230.rfxstage").
+std::string BackupNameOf(const std::string& stagingName) {
+  const size_t suffix = stagingName.rfind('.');
+  if (suffix == std::string::npos) return stagingName + "0";
+  return stagingName.substr(0, suffix) + "0" + stagingName.substr(suffix);
+}
+
 class StagingFile : public WritableFile {
  public:
   explicit StagingFile(HANDLE h) : h_(h) {}
@@ -196,16 +205,33 @@ class Win32InstalledFile : public InstalledFile {
     // (Wine leaves an empty "rf*.tmp" beside it).
     const DWORD refusal = DeleteAccessRefusal();
     if (IsInUse(refusal)) return ReplaceResult::kInUse;
-    // ReplaceFileA keeps the installed file's attributes and security descriptor.
-    if (ReplaceFileA(path_.c_str(), staging.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH, nullptr,
-                     nullptr)) {
+    // ReplaceFileA keeps the installed file's attributes and security descriptor. Given a
+    // backup name, it never leaves the installed name empty: a failure either keeps both files
+    // under their names or leaves the installed file under the backup name, to be put back.
+    const std::string backup = folder_ + BackupNameOf(stagingName);
+    if (ReplaceFileA(path_.c_str(), staging.c_str(), backup.c_str(), REPLACEFILE_WRITE_THROUGH,
+                     nullptr, nullptr)) {
+      // A backup that cannot go now (held open by a scanner) bears our staging naming: the
+      // next run removes it beside the font.
+      DeleteFileA(backup.c_str());
       fileId_ = *stagedId;
       return ReplaceResult::kReplaced;
     }
-    if (IsInUse(GetLastError())) return ReplaceResult::kInUse;
-    // Where ReplaceFileA cannot be used (a volume without the streams or descriptors it copies,
-    // or a failure after it moved the installed file aside: ERROR_UNABLE_TO_MOVE_REPLACEMENT
-    // leaves the installed name empty), a plain replacing rename completes it.
+    const DWORD replaceError = GetLastError();
+    if (IsInUse(replaceError)) return ReplaceResult::kInUse;
+    if (replaceError == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+      // The installed file stands under the backup name; the new one has not taken its place.
+      if (MoveFileExA(staging.c_str(), path_.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(backup.c_str());
+        fileId_ = *stagedId;
+        return ReplaceResult::kReplaced;
+      }
+      MoveFileExA(backup.c_str(), path_.c_str(), MOVEFILE_WRITE_THROUGH);
+      return ReplaceResult::kFailed;
+    }
+    // Where ReplaceFileA cannot be used (a volume without the streams or descriptors it copies;
+    // ERROR_UNABLE_TO_MOVE_REPLACEMENT, which with a backup name leaves both files in place),
+    // a plain replacing rename does the swap.
     if (MoveFileExA(staging.c_str(), path_.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       fileId_ = *stagedId;
@@ -213,8 +239,12 @@ class Win32InstalledFile : public InstalledFile {
     }
     const DWORD error = GetLastError();
     // Refused although the file could be opened for deletion: something holds it (a mapped
-    // view of a loaded font).
-    if (IsInUse(error) || (error == ERROR_ACCESS_DENIED && refusal == ERROR_SUCCESS)) {
+    // view of a loaded font). A read-only file is refused so too, and for good: a swap at the
+    // restart would fail the same way.
+    const DWORD attributes = GetFileAttributesA(path_.c_str());
+    const bool readOnly =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (IsInUse(error) || (error == ERROR_ACCESS_DENIED && refusal == ERROR_SUCCESS && !readOnly)) {
       return ReplaceResult::kInUse;
     }
     return ReplaceResult::kFailed;

@@ -142,8 +142,9 @@ void CheckStems(const MakerFolder& folder, UpdaterTexts* texts,
     texts->stems.push_back(stem);
   }
   // The search takes a file for a stem S when its stem is S followed by 0, 2 or 3 more bytes
-  // (S_1, S-01): no stem may be another one so extended. Prefixes are compared whole
-  // characters (UTF-8), lengths in code-page-932 bytes, as the search counts them.
+  // (S_1, S-01). Stems 1, 2 or 3 bytes apart can so share a file (T = S + "x": T_1 is S + 3
+  // bytes), and the job would then revise it with the wrong patch or not at all. Prefixes are
+  // compared whole characters (UTF-8), lengths in code-page-932 bytes, as the search counts them.
   for (size_t a = 0; a < texts->stems.size(); ++a) {
     for (size_t b = 0; b < texts->stems.size(); ++b) {
       const std::string& shorter = texts->stems[a];
@@ -151,14 +152,14 @@ void CheckStems(const MakerFolder& folder, UpdaterTexts* texts,
       if (a == b || shorter.empty() || longer.size() <= shorter.size()) continue;
       const size_t extra = longer.size() - shorter.size();
       const std::string& shorterName = folder.pairs[a].stem;
-      if ((extra != 2 && extra != 3) ||
-          folder.pairs[b].stem.compare(0, shorterName.size(), shorterName) != 0) {
+      if (extra > 3 || folder.pairs[b].stem.compare(0, shorterName.size(), shorterName) != 0) {
         continue;
       }
-      problems->push_back(folder.pairs[b].oldPath +
-                          ": installed copies of it would also be taken for " + shorterName +
-                          ".otf (a name followed by 2 or 3 more bytes matches): "
-                          "rename one of the two");
+      problems->push_back(
+          folder.pairs[b].oldPath + ": installed copies of it would also be taken for " +
+          shorterName +
+          ".otf (the search also takes names followed by 2 or 3 more bytes, as _1 or -01): "
+          "rename one of the two");
     }
   }
 }
@@ -219,7 +220,7 @@ bool CheckNames(const FontPair& pair, const COpenTypeManager& oldFont,
       return false;
     }
   }
-  const std::string text(oldName.bytes.begin(), oldName.bytes.end());
+  const std::string text = NameForMessage(oldName.bytes);
   if (oldName.bytes.size() > kPatchFontNameSize) {
     problems->push_back(pair.oldPath + ": the fifth name record \"" + text + "\" is " +
                         std::to_string(oldName.bytes.size()) + " bytes, a patch header holds " +
@@ -228,8 +229,7 @@ bool CheckNames(const FontPair& pair, const COpenTypeManager& oldFont,
   }
   if (oldName.bytes != newName.bytes) {
     problems->push_back(pair.newPath + ": the fifth name record \"" +
-                        std::string(newName.bytes.begin(), newName.bytes.end()) +
-                        "\" differs from the old font's \"" + text +
+                        NameForMessage(newName.bytes) + "\" differs from the old font's \"" + text +
                         "\": keep the old font's name");
     return false;
   }

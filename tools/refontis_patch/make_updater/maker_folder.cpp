@@ -142,6 +142,12 @@ MakerSettings ReadSettings(const std::string& dir, std::vector<std::string>* pro
     settings.titles.push_back(value);
     ++expected;
   }
+  // Without them the updater never finds the product's download folders.
+  if (values.count("products") == 0 || values["products"].empty()) {
+    problems->push_back(path +
+                        ": products is missing or empty: add products=<the five-digit product "
+                        "codes, separated by commas>");
+  }
   settings.products = SplitProducts(values["products"]);
   if (values.count("date") != 0 && !ParseRevisionDate(values["date"], &settings.revisionDate)) {
     problems->push_back(path + ": date '" + values["date"] +
