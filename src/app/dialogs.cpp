@@ -24,6 +24,11 @@ bool CStartDialog::OnInitDialog(DialogWindow& window) {
   CFolderCheckCtrl::Instance(platform_);
   CResFileCtrl& config = CResFileCtrl::Instance(platform_);
   (void)config.GetStartPageText();  // refreshes the title list; the text itself is not shown
+  // The template's heading names one product line and its 22 fonts; an updater made for other
+  // fonts says so in its configuration's heading, which then takes its place.
+  if (!config.StartPageHeading().empty()) {
+    window.SetItemText(kStartHeading, config.StartPageHeading());
+  }
   std::string left, right;
   const auto& titles = config.TitleList();
   for (size_t i = 0; i < titles.size(); ++i) {
@@ -42,7 +47,9 @@ void CStartDialog::OnCommand(DialogWindow& window, int id) {
   }
 }
 
-void CWaitDialog::Create(DialogWindow* owner) { window_ = ui_.CreateModeless(kWaitDialog, *this, owner); }
+void CWaitDialog::Create(DialogWindow* owner) {
+  window_ = ui_.CreateModeless(kWaitDialog, *this, owner);
+}
 
 void CWaitDialog::OnCommand(DialogWindow&, int id) {
   if (id == kSearchStop) stop_ = 1;  // Enter and Escape do nothing here
@@ -92,8 +99,7 @@ int FolderSearchProc(const char* text, OwnerWindow owner) {
 
 int UpdateProgressProc(int overall, int current, const char* line1, const char* line2,
                        OwnerWindow owner) {
-  return static_cast<CProgressDialog*>(owner)->SetProgress(overall, current, line1, line2) ? 1
-                                                                                            : 0;
+  return static_cast<CProgressDialog*>(owner)->SetProgress(overall, current, line1, line2) ? 1 : 0;
 }
 
 }  // namespace refontis::app

@@ -33,4 +33,8 @@ int StartPageTitleCellLimit() {
   return width / 4;
 }
 
+int StartPageHeadingCellLimit() {
+  return Template(kStartDialog).Control(kStartHeading)->rect.width / 4;
+}
+
 }  // namespace refontis::app

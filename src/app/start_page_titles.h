@@ -1,5 +1,6 @@
-// How the start page's title lines are laid out and when a title fits its column: one rule for
-// the Windows dialog, the terminal and the maker tool that checks an updater's titles.
+// How the start page's title lines are laid out and when a title fits its column (and the
+// heading its line): one rule for the Windows dialog, the terminal and the maker tool that
+// checks an updater's texts.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,13 @@ int StartPageTitleCellLimit();
 
 inline bool TitleFitsStartPage(const std::string& cp932Title) {
   return TitleCells(cp932Title) <= StartPageTitleCellLimit();
+}
+
+// The same for the heading's one line above the columns.
+int StartPageHeadingCellLimit();
+
+inline bool HeadingFitsStartPage(const std::string& cp932Heading) {
+  return TitleCells(cp932Heading) <= StartPageHeadingCellLimit();
 }
 
 }  // namespace refontis::app

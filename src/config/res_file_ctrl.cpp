@@ -79,12 +79,14 @@ void CResFileCtrl::LoadConfiguration() {
 
 std::string CResFileCtrl::GetStartPageText() {
   titles_.clear();
+  heading_.clear();
   std::string text;
   const std::string heading = Read(kStartPage, "MAIN_TEXTTITLE", 1024);
   if (heading.empty()) return text;
   text += heading + "\n\n";
   const std::string count = Read(kStartPage, "MAXNUM", 255);
   if (count.empty()) return {};
+  heading_ = heading;
   const int lines = platform::LeadingDecimal(count);
   for (int i = 1; i <= lines; ++i) {
     const std::string title = Read(kStartPage, "FONT_TEXTTITLE" + std::to_string(i), 255);

@@ -33,6 +33,9 @@ class CResFileCtrl {
   int EntryCount() const { return entryCount_; }
   const PatchFileEntry& Entry(int index) const { return *patchFiles_[static_cast<size_t>(index)]; }
   const std::vector<std::string>& TitleList() const { return titles_; }
+  // The start page's heading (MAIN_TEXTTITLE) as last read by GetStartPageText; empty when
+  // that gave no text.
+  const std::string& StartPageHeading() const { return heading_; }
   const std::string& ConfigurationPath() const { return configurationPath_; }
 
  private:
@@ -45,6 +48,7 @@ class CResFileCtrl {
   int configuredCount_ = 0;
   int entryCount_ = 0;
   std::vector<std::string> titles_;
+  std::string heading_;
 };
 
 }  // namespace refontis

@@ -424,8 +424,8 @@ TEST_P(StartPageTest, ShowsTheTitlesInTwoColumnsAndEndsWhenTheStopIsConfirmed) {
       (Dialogs{{app::kStartDialog, ""}, {app::kMessageDialog, Msg(102)}, {app::kMainDialog, ""}}));
   EXPECT_EQ(ui.ModalText(0, app::kStartLeft), row.left);
   EXPECT_EQ(ui.ModalText(0, app::kStartRight), row.right);
-  EXPECT_EQ(ui.ModalText(0, app::kStartHeading),
-            "クイランフォント製品をご利用のお客様は、下記２２フォントが改訂対象です。\n\n");
+  // The configuration's heading, not the template's, which names 22 fonts of one product line.
+  EXPECT_EQ(ui.ModalText(0, app::kStartHeading), "Heading");
   EXPECT_EQ(MainResult(), 0);
   EXPECT_EQ(ui.mainInitResult, false);
   EXPECT_EQ(Count(UiEvent::kListColumn), 0u);
@@ -949,8 +949,7 @@ struct CodePageRow {
 };
 void PrintTo(const CodePageRow& row, std::ostream* os) { *os << row.name; }
 
-class CodePageRefusalTest : public RunFlowTest,
-                            public testing::WithParamInterface<CodePageRow> {};
+class CodePageRefusalTest : public RunFlowTest, public testing::WithParamInterface<CodePageRow> {};
 
 TEST_P(CodePageRefusalTest, AnyCodePageBut932IsRefusedBeforeAnythingElse) {
   Install(2);
@@ -961,7 +960,8 @@ TEST_P(CodePageRefusalTest, AnyCodePageBut932IsRefusedBeforeAnythingElse) {
   ASSERT_EQ(platform.unicodeMessages.size(), 1u);
   const auto& [caption, text] = platform.unicodeMessages[0];
   EXPECT_NE(caption.find(Utf8(u8"改訂プログラム")), std::string::npos) << caption;
-  for (const char8_t* part : {u8"日本語版Windows", u8"932", u8"This program needs Japanese Windows"}) {
+  for (const char8_t* part :
+       {u8"日本語版Windows", u8"932", u8"This program needs Japanese Windows"}) {
     EXPECT_NE(text.find(Utf8(part)), std::string::npos) << Utf8(part) << " in " << text;
   }
   const bool namesOption =
@@ -980,11 +980,13 @@ TEST_P(CodePageRefusalTest, AnyCodePageBut932IsRefusedBeforeAnythingElse) {
   ExpectFonts(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, CodePageRefusalTest,
-    testing::Values(CodePageRow{"Western1252", 1252, false}, CodePageRow{"Utf8Beta", 65001, true},
-                    CodePageRow{"SimplifiedChinese936", 936, false}),
-    [](const testing::TestParamInfo<CodePageRow>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, CodePageRefusalTest,
+                         testing::Values(CodePageRow{"Western1252", 1252, false},
+                                         CodePageRow{"Utf8Beta", 65001, true},
+                                         CodePageRow{"SimplifiedChinese936", 936, false}),
+                         [](const testing::TestParamInfo<CodePageRow>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace refontis

@@ -54,5 +54,27 @@ TEST_F(StartPageLayout, ATitleAtTheLimitIsShownWholeInEitherColumn) {
   }
 }
 
+TEST_F(StartPageLayout, AHeadingAtTheLimitIsShownWholeOnItsLine) {
+  const DialogTemplate& page = Template(kStartDialog);
+  const ControlTemplate& heading = *page.Control(kStartHeading);
+  const int limit = StartPageHeadingCellLimit();
+  EXPECT_EQ(limit, 71);  // 285 dialog units
+  // The demo heading and one at the limit.
+  const std::string demo =
+      Cp932(u8"Refontis デモフォントシリーズ（OpenType）22書体を改訂版に更新します。");
+  EXPECT_TRUE(HeadingFitsStartPage(demo));
+  const std::wstring atLimit =
+      TerminalLines(
+          Cp932(u8"Example Gothic フォントシリーズ（OpenType）14書体を改訂版に更新します。"))
+          .front();
+  ASSERT_EQ(DisplayWidth(atLimit), limit);
+  for (int cols = 80; cols <= 240; ++cols) {
+    const DialogPlacement box = PlaceDialog(page, cols, 30);
+    const ControlPlacement h = PlaceControl(box, heading);
+    const int room = std::min(h.width, box.left + box.cols - 1 - h.x);  // inside the frame
+    EXPECT_EQ(FitWidth(atLimit, room), atLimit) << cols << " columns";
+  }
+}
+
 }  // namespace
 }  // namespace refontis::app

@@ -38,7 +38,7 @@ wait_for() {
 export TMPDIR=$sandbox/tmp LANG=C.UTF-8
 tmux -u -L "$socket" new-session -d -s run -x 140 -y 50 "$bin; echo \$? >$sandbox/exit; sleep 600"
 
-wait_for "改訂対象です" start
+wait_for "書体を改訂版に更新します" start
 # Every title of the demo's start page is shown whole in its column.
 while IFS= read -r title; do
   grep -qF -- "$title" "$artifacts/start.txt" || fail "a start-page title is cut or missing: $title"
@@ -72,11 +72,11 @@ leftover=$(find "$sandbox/tmp" -type f ! -name '*.lock')
 tmux -L "$socket" kill-session -t run
 rm -f "$sandbox/exit"
 tmux -u -L "$socket" new-session -d -s run -x 140 -y 50 "$bin; echo \$? >$sandbox/exit; sleep 600"
-wait_for "改訂対象です" start-again
+wait_for "書体を改訂版に更新します" start-again
 [ -n "$(find "$sandbox/tmp" -name '*.ini')" ] || fail "no temporary configuration while running"
 tmux -L "$socket" send-keys -t run C-c
 for ((i = 0; i < 50; i++)); do [ -s "$sandbox/exit" ] && break; sleep 0.1; done
 [ "$(cat "$sandbox/exit" 2>/dev/null)" = 130 ] || fail "Ctrl-C did not end the program with 130"
 [ -z "$(find "$sandbox/tmp" -name '*.ini')" ] || fail "Ctrl-C left the temporary configuration"
-tmux -L "$socket" capture-pane -p -t run | grep -qF "改訂対象です" && fail "the screen was not given back"
+tmux -L "$socket" capture-pane -p -t run | grep -qF "書体を改訂版に更新します" && fail "the screen was not given back"
 echo "PASS: $(ls "$data"/fonts/old/*.old.otf | wc -l) sandbox fonts revised through the terminal program; Ctrl-C cleans up"

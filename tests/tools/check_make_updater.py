@@ -270,6 +270,9 @@ CASES = [
      'title1 is 36 cells wide, its start-page column holds 35'),
     ('a full-width title one cell too wide', ini(titles=['\u3000' * 17 + 'xy']), 'updater.ini',
      'title1 is 36 cells wide'),
+    ('a heading one cell too wide', text_file('updater.ini', '[updater]\nheading=' + '\u3000' * 35 + 'xy\n'
+                                              'title1=a\nproducts=12345\n'),
+     'updater.ini', 'heading is 72 cells wide, its start-page line holds 71'),
     ('more titles than the start page shows', ini(titles=['t%d' % i for i in range(15)]), 'updater.ini',
      '15 title lines, the start page shows 14'),
     ('a gap in the title numbers', ini(titles=[], extra='title1=a\ntitle3=c\n'), 'updater.ini',

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The start page's titles against the dialog's own text extent under Wine: every line of the
-# two title columns (statics 1024 and 1026) is at most as wide, in the dialog's font, as its
-# control. The titles were accepted by the width rule that refontis-patch make-updater checks.
+# The start page's texts against the dialog's own text extent under Wine: the heading (static
+# 1023) and every line of the two title columns (statics 1024 and 1026) is at most as wide, in
+# the dialog's font, as its control. They were accepted by the width rule that
+# refontis-patch make-updater checks.
 # Usage: start_page_extent_test.sh REFONTIS_EXE WINTEXT_EXE ARTIFACT_DIR
 # WINE names the loader (default wine; wine64 for a 64-bit test build).
 set -euo pipefail
@@ -28,7 +29,7 @@ done
 wt text QUILLANE 1024 >/dev/null || fail "no start page"
 import -window root "$artifacts/extent-start-page.png" 2>/dev/null || true
 lines=0 too_wide=0
-for id in 1024 1026; do
+for id in 1023 1024 1026; do
   wt extent QUILLANE $id | tr -d '\r' >"$work/$id.txt"
   width=$(head -1 "$work/$id.txt")
   while read -r pixels title; do
@@ -40,4 +41,4 @@ for id in 1024 1026; do
 done
 [ "$lines" -gt 0 ] || fail "no title lines measured"
 [ "$too_wide" = 0 ] || fail "$too_wide titles are wider than their column"
-echo "PASS: $lines start-page titles fit their columns in the dialog's font"
+echo "PASS: the heading and $((lines - 1)) title lines fit their controls in the dialog's font"

@@ -19,8 +19,7 @@
 namespace refontis::tools {
 namespace {
 
-// The configuration's read buffers: 1024 bytes for the heading, 255 for any other value.
-constexpr size_t kHeadingBytes = 1023;
+// The configuration's read buffer for a value other than the heading: 255 bytes.
 constexpr size_t kValueBytes = 254;
 constexpr size_t kMaxTables = 255;
 constexpr size_t kNameRecordsNeeded = 10;  // the builder reads the name table only from ten on
@@ -241,10 +240,13 @@ bool CheckNames(const FontPair& pair, const COpenTypeManager& oldFont,
 UpdaterTexts CheckTexts(const MakerFolder& folder, std::vector<std::string>* problems) {
   UpdaterTexts texts;
   const std::string ini = IniPath(folder);
-  if (ToCp932(ini, "heading", folder.settings.heading, &texts.heading, problems) &&
-      texts.heading.size() > kHeadingBytes) {
-    problems->push_back(ini + ": heading is longer than " + std::to_string(kHeadingBytes) +
-                        " bytes: shorten it");
+  if (ToCp932(ini, "heading", folder.settings.heading, &texts.heading, problems)) {
+    const int cells = app::TitleCells(texts.heading), limit = app::StartPageHeadingCellLimit();
+    if (cells > limit) {
+      problems->push_back(ini + ": heading is " + std::to_string(cells) +
+                          " cells wide, its start-page line holds " + std::to_string(limit) +
+                          " (a full-width character takes two): shorten it");
+    }  // a heading that fits is far below the 1024 bytes the updater reads of it
   }
   CheckTitles(folder, &texts, problems);
   CheckProducts(folder, problems);
