@@ -96,6 +96,13 @@ def main():
     code, out, err = run('build', '--quiet', '--update', 'CFF=0', OLD, NEW, patch)
     check(code == 2 and 'CFF' in out, 'build --update CFF=0 exits 2 naming CFF (%d)' % code)
 
+    # A date that is no day is refused before anything is written.
+    for date in ('2027-02-29', '2021-10-21x', '2021-13-01'):
+        dated = os.path.join(WORK, 'dated.pa')
+        code, out, err = run('build', '--quiet', '--date', date, OLD, NEW, dated)
+        check(code == 1 and '--date takes YYYY-MM-DD' in err and not os.path.exists(dated),
+              'build --date %s is refused (%d)' % (date, code))
+
     for command in ('build', 'verify'):
         code, out, err = run(command, '--help')
         check(code == 0 and 'usage: refontis-patch ' + command in out, '%s --help' % command)

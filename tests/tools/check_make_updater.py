@@ -295,7 +295,9 @@ for what, spoil, named, words in CASES:
     lines = [line for line in stderr.splitlines() if os.path.join(maker, named) in line and words in line]
     check(code == 1 and len(lines) >= 1 and folder_digest(out) == good_digest,
           'refused: %s -> %s' % (what, lines[0] if lines else repr(stderr.strip())))
-    check(all(':' in line for line in stderr.splitlines()), '  every line names its file (%s)' % what)
+    named = all(line.startswith((maker + os.sep, maker + ':', out, 'refontis-patch make-updater: '))
+                and ': ' in line for line in stderr.splitlines())
+    check(named, '  every line names its file (%s)' % what)
 
 # A foreign output folder is never written into.
 foreign = os.path.join(WORK, 'foreign')

@@ -63,29 +63,6 @@ struct Options {
   std::string error;
 };
 
-// Days from 1904-01-01 to a date of the proleptic Gregorian calendar.
-int64_t DaysSince1904(int y, int m, int d) {
-  auto daysFromCivil = [](int64_t year, int64_t month, int64_t day) {
-    year -= month <= 2;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yoe = year - era * 400;
-    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe;
-  };
-  return daysFromCivil(y, m, d) - daysFromCivil(1904, 1, 1);
-}
-
-bool ParseDate(const std::string& text, uint64_t* seconds) {
-  int y = 0, m = 0, d = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3 || y < 1904 || m < 1 || m > 12 ||
-      d < 1 || d > 31) {
-    return false;
-  }
-  *seconds = static_cast<uint64_t>(DaysSince1904(y, m, d)) * 86400;
-  return true;
-}
-
 Options Parse(int argc, char** argv) {
   Options o;
   for (int i = 0; i < argc; ++i) {
@@ -108,7 +85,7 @@ Options Parse(int argc, char** argv) {
         o.updates.emplace_back(tag, std::atoi(v.c_str() + eq + 1));
       }
     } else if (a == "--date") {
-      if (!ParseDate(value(), &o.date)) o.error = "--date takes YYYY-MM-DD";
+      if (!ParseRevisionDate(value(), &o.date)) o.error = "--date takes YYYY-MM-DD";
     } else if (a == "--date-seconds") {
       o.date = std::strtoull(value().c_str(), nullptr, 10);
     } else if (a == "--quiet") {

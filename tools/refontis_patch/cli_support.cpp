@@ -44,4 +44,25 @@ bool HasFlag(int argc, char** argv, std::string_view flag) {
   return false;
 }
 
+bool ParseRevisionDate(const std::string& text, uint64_t* seconds) {
+  int y = 0, m = 0, d = 0;
+  char tail = 0;
+  if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 ||
+      y < 1904 || m < 1 || m > 12 || d < 1) {
+    return false;
+  }
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+  auto daysFromCivil = [](int64_t year, int64_t month, int64_t day) {
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yoe = year - era * 400;
+    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  };
+  *seconds = static_cast<uint64_t>(daysFromCivil(y, m, d) - daysFromCivil(1904, 1, 1)) * 86400;
+  return true;
+}
+
 }  // namespace refontis::tools

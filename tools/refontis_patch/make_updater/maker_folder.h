@@ -30,7 +30,4 @@ struct MakerFolder {
 // Problems are appended one a line, each naming the file and what to change.
 MakerFolder ReadMakerFolder(const std::string& dir, std::vector<std::string>* problems);
 
-// "YYYY-MM-DD" of a real day from 1904 on, as seconds since 1904-01-01 00:00 UTC.
-bool ParseRevisionDate(const std::string& text, uint64_t* seconds);
-
 }  // namespace refontis::tools
