@@ -79,6 +79,9 @@ for folder in "${temp_folders[@]}"; do
 done
 leftover=$(find "${temp_folders[@]}" -type f \( -name '*.ini' -o -regex '.*/[0-9]+' \))
 [ -z "$leftover" ] || fail "temporary files were left: $leftover"
+# Nor a staging file or the swap's backup of the old font beside the fonts.
+beside=$(find "$work/drive_d/fonts" -type f ! -name '*.otf')
+[ -z "$beside" ] || fail "left beside the fonts: $beside"
 # The font cache of the native system folder must go, the 32-bit one stay. A 32-bit program sees
 # the native folder only with redirection turned off; the 64-bit test build sees it as it is.
 [ ! -e "$WINEPREFIX/drive_c/windows/system32/fntcache.dat" ] || fail "the native fntcache.dat is still there"
@@ -88,7 +91,7 @@ if [ "${REFONTIS_WINE_MODE:-32}" = 64 ]; then
 else
   cache_note="native fntcache.dat deleted with redirection off, the redirected one kept"
 fi
-echo "ok   whole run: 22 fonts revised, no temporary file left, $cache_note"
+echo "ok   whole run: 22 fonts revised, nothing left beside them or in the temporary folder, $cache_note"
 
 # --- The environment check under the versions Wine reports with our manifest.
 for version in win81 win10; do                          # 6.3 -> 10, 10.0 -> 11: accepted
