@@ -24,11 +24,7 @@ inline bool TitleFitsStartPage(const std::string& cp932Title) {
   return TitleCells(cp932Title) <= StartPageTitleCellLimit();
 }
 
-// The same for the heading's one line above the columns.
+// The cells of the heading's one line above the columns, counted as for the titles.
 int StartPageHeadingCellLimit();
-
-inline bool HeadingFitsStartPage(const std::string& cp932Heading) {
-  return TitleCells(cp932Heading) <= StartPageHeadingCellLimit();
-}
 
 }  // namespace refontis::app

@@ -62,7 +62,7 @@ TEST_F(StartPageLayout, AHeadingAtTheLimitIsShownWholeOnItsLine) {
   // The demo heading and one at the limit.
   const std::string demo =
       Cp932(u8"Refontis デモフォントシリーズ（OpenType）22書体を改訂版に更新します。");
-  EXPECT_TRUE(HeadingFitsStartPage(demo));
+  EXPECT_LE(TitleCells(demo), limit);
   const std::wstring atLimit =
       TerminalLines(
           Cp932(u8"Example Gothic フォントシリーズ（OpenType）14書体を改訂版に更新します。"))

@@ -28,17 +28,18 @@ for ((i = 0; i < 240; i++)); do
 done
 wt text QUILLANE 1024 >/dev/null || fail "no start page"
 import -window root "$artifacts/extent-start-page.png" 2>/dev/null || true
-lines=0 too_wide=0
+lines=0 headings=0 too_wide=0
 for id in 1023 1024 1026; do
   wt extent QUILLANE $id | tr -d '\r' >"$work/$id.txt"
   width=$(head -1 "$work/$id.txt")
   while read -r pixels title; do
     [ -n "$title" ] || continue
-    lines=$((lines + 1))
+    if [ $id = 1023 ]; then headings=$((headings + 1)); else lines=$((lines + 1)); fi
     echo "$id: $pixels of $width px: $title"
     [ "$pixels" -le "$width" ] || too_wide=$((too_wide + 1))
   done < <(tail -n +2 "$work/$id.txt")
 done
+[ "$headings" = 1 ] || fail "the heading was not measured as one line ($headings)"
 [ "$lines" -gt 0 ] || fail "no title lines measured"
-[ "$too_wide" = 0 ] || fail "$too_wide titles are wider than their column"
-echo "PASS: the heading and $((lines - 1)) title lines fit their controls in the dialog's font"
+[ "$too_wide" = 0 ] || fail "$too_wide lines are wider than their control"
+echo "PASS: the heading and $lines title lines fit their controls in the dialog's font"

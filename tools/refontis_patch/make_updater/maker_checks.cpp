@@ -240,13 +240,14 @@ bool CheckNames(const FontPair& pair, const COpenTypeManager& oldFont,
 UpdaterTexts CheckTexts(const MakerFolder& folder, std::vector<std::string>* problems) {
   UpdaterTexts texts;
   const std::string ini = IniPath(folder);
+  // A heading that fits its line is far below the 1024 bytes the updater reads of it.
   if (ToCp932(ini, "heading", folder.settings.heading, &texts.heading, problems)) {
     const int cells = app::TitleCells(texts.heading), limit = app::StartPageHeadingCellLimit();
     if (cells > limit) {
       problems->push_back(ini + ": heading is " + std::to_string(cells) +
                           " cells wide, its start-page line holds " + std::to_string(limit) +
                           " (a full-width character takes two): shorten it");
-    }  // a heading that fits is far below the 1024 bytes the updater reads of it
+    }
   }
   CheckTitles(folder, &texts, problems);
   CheckProducts(folder, problems);
