@@ -96,6 +96,9 @@ class COpenTypeManager : public COpenTypeObject {
   CSortArray<CTagObject> tablesByOffset;            // the same objects by ascending offset
   std::unique_ptr<COpenTypeObject> patchData;       // a CMakeSabunData
   uint32_t expectedFileSum = 0;
+  // Set by UpdateFont when it succeeded by leaving the swap to the system's next start (the
+  // font was held open): the installed name still holds the old font until then.
+  bool swapScheduled = false;
 
  private:
   int LoadFontBytes(const std::string& path, std::optional<platform::ByteBuffer> bytes,

@@ -78,7 +78,7 @@ int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& ins
                       const std::string& path, const std::string& tempPath,
                       std::span<const uint8_t> original, uint32_t expectedFileSum,
                       UpdateProgressCallback progress, OwnerWindow ownerWindow, int count,
-                      int index) {
+                      int index, bool* scheduled) {
   // What the temporary file holds must be what the rebuild wrote before it goes anywhere.
   const auto revised = platform::ReadWholeFile(platform, tempPath, platform::ShareMode::kShared, 0);
   if (!revised || WordSum(*revised, revised->size() / 4 * 4) != expectedFileSum) {
@@ -98,7 +98,10 @@ int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& ins
                            : "テンポラリフォルダからファイルをコピーしています。");
   // A font in use keeps its old file until the system starts again; its staging file was
   // verified before the swap was left to the system.
-  if (swap == SwapOutcome::kScheduled) return kUpdateOk;
+  if (swap == SwapOutcome::kScheduled) {
+    *scheduled = true;
+    return kUpdateOk;
+  }
 
   const auto sum = ReadBackSum(platform, path);
   const int result =
@@ -112,6 +115,7 @@ int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& ins
 int COpenTypeManager::UpdateFont(const std::string& path, uint32_t versionKey,
                                  UpdateProgressCallback progress, OwnerWindow ownerWindow,
                                  int count, int index) {
+  swapScheduled = false;
   // Opened once, without following a link: the swap later acts on this very file and folder.
   const auto installed = platform_.OpenInstalledFile(path);
   if (!installed) return kUpdateFontUnusable;
@@ -161,7 +165,7 @@ int COpenTypeManager::UpdateFont(const std::string& path, uint32_t versionKey,
                             ownerWindow, count, index);
   if (result == kUpdateOk)
     result = SwapInRevisedFont(platform_, *installed, path, *tempPath, original, expectedFileSum,
-                               progress, ownerWindow, count, index);
+                               progress, ownerWindow, count, index, &swapScheduled);
   platform_.DeleteFile(*tempPath);
   Release();
   return result;
