@@ -150,8 +150,8 @@ class Platform {
   // Nothing when the version cannot be read.
   virtual std::optional<OsVersionInfo> GetVersion() = 0;
   virtual bool IsAdministrator() = 0;
-  // Asks the system to restart, letting every program close itself first (a program that
-  // does not answer is closed anyway); false when the restart could not be started.
+  // Asks the system to restart, letting every program close itself first (none is closed by
+  // force); false when the restart could not be started.
   virtual bool RestartSystem() = 0;
   // Tells the system that these font files changed (WM_FONTCHANGE on Windows).
   virtual void NotifyFontChange(const std::vector<std::string>& fontPaths) = 0;
