@@ -66,6 +66,9 @@ const std::map<int, std::string>& Messages() {
       {125,
        "Windowsの再起動を開始できませんでした。\r\n改訂したフォントを有効にする為に、お手数ですが、"
        "Windowsを手動で再起動してください。"},
+      {126,
+       "使用中のため置き換えを予約したフォントは、次回のWindows起動時に有効になります。\r\n\r\n"
+       "再起動する場合は、”再起動”を押してください。"},
   };
   return messages;
 }
@@ -769,6 +772,73 @@ TEST_F(RunFlowTest, AFontInUseIsSwappedAtTheRestartAndTheRunGoesOnTo105) {
   platform.Restart();
   ExpectFonts(3);
 }
+
+// A run that ends early after a font was left to the next start: the failure is told as
+// ever, then that the held font takes effect at the next start, with the restart offered.
+struct ScheduledThenEndRow {
+  const char* name;
+  bool stopped;  // the user stops during the second job; otherwise its swap fails (121)
+  int button;    // in the restart offer
+  bool restartSucceeds;
+};
+void PrintTo(const ScheduledThenEndRow& row, std::ostream* os) { *os << row.name; }
+
+class ScheduledThenEndTest : public RunFlowTest,
+                             public testing::WithParamInterface<ScheduledThenEndRow> {};
+
+TEST_P(ScheduledThenEndTest, TheHeldFontTakesEffectAtTheNextStartAndTheRestartIsOffered) {
+  const ScheduledThenEndRow& row = GetParam();
+  Install(3);
+  PlaceFonts();
+  platform.inUse.insert(FontPath(0));
+  platform.restartSucceeds = row.restartSucceeds;
+  ui.Answer(app::kStartDialog, kIdOk);
+  ui.Answer(app::kMainDialog, kIdOk);
+  Dialogs expected = {{app::kStartDialog, ""}, {app::kMainDialog, ""}};
+  if (row.stopped) {
+    constexpr int kSearchReports = 1;
+    constexpr int kFirstJobReports = 9;
+    ui.PressOnPump(app::kProgressDialog, app::kProgressStop, kSearchReports + kFirstJobReports + 2);
+    ui.Answer(app::kMessageDialog, kIdOk);
+    expected.emplace_back(app::kMessageDialog, Msg(102));
+    ui.Answer(app::kEndDialog, kIdOk);
+    expected.emplace_back(app::kEndDialog, Msg(106));
+  } else {
+    platform.failingSwaps.insert(FontPath(1));
+    ui.Answer(app::kEndDialog, kIdOk);
+    expected.emplace_back(app::kEndDialog, Msg(121, FontPath(1)));
+  }
+  ui.Answer(app::kNormalEndDialog, row.button);
+  expected.emplace_back(app::kNormalEndDialog, Msg(126));
+  const bool restartAsked = row.button == kIdOk;
+  if (restartAsked && !row.restartSucceeds) {
+    ui.Answer(app::kOkDialog, kIdOk);
+    expected.emplace_back(app::kOkDialog, Msg(125));
+  }
+  EXPECT_TRUE(Run());
+
+  EXPECT_EQ(Shown(), expected);
+  EXPECT_EQ(MainResult(), kIdOk);
+  EXPECT_EQ(platform.restarts, restartAsked ? 1 : 0);
+  ASSERT_EQ(platform.pendingRenames.size(), 1u);
+  EXPECT_EQ(platform.pendingRenames[0].second, FontPath(0));
+  // Nothing else changed from a failed run: no font after it touched, the cache kept.
+  ExpectFonts(0);
+  EXPECT_EQ(platform.files.count(kFontCache), 1u);
+  EXPECT_EQ(platform.fontChanges, std::vector<std::vector<std::string>>{FontPaths(1)});
+
+  platform.Restart();
+  ExpectFonts(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ScheduledThenEndTest,
+    testing::Values(ScheduledThenEndRow{"FailureThenRestart", false, kIdOk, true},
+                    ScheduledThenEndRow{"FailureThenCancel", false, kIdCancel, true},
+                    ScheduledThenEndRow{"FailureThenRefusedRestart", false, kIdOk, false},
+                    ScheduledThenEndRow{"StopThenRestart", true, kIdOk, true},
+                    ScheduledThenEndRow{"StopThenCancel", true, kIdCancel, true}),
+    [](const testing::TestParamInfo<ScheduledThenEndRow>& info) { return info.param.name; });
 
 enum class Fault {
   kFontUnreadable,
