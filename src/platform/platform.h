@@ -161,8 +161,8 @@ class Platform {
   // File-system redirection of a 32-bit program on 64-bit Windows; elsewhere they do nothing.
   virtual bool DisableFsRedirection(void** saved) = 0;
   virtual void RevertFsRedirection(void* saved) = 0;
-  // Marks this copy as the running one under `name`; false when another copy holds it. The
-  // mark disappears with the process, however it ends.
+  // Marks this copy as the running one under `name`; false when another copy holds it. A copy
+  // may hold several names at once. The marks disappear with the process, however it ends.
   virtual bool AcquireSingleInstance(const std::string& name) = 0;
   // The executable's file name without folder and extension.
   virtual std::string ExecutableStem() = 0;

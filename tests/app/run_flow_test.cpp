@@ -85,6 +85,11 @@ TEST(RunFlowMessages, TheStringTableHoldsTheMessagesOfTheRun) {
   for (const auto& [id, text] : Messages()) EXPECT_EQ(app::LoadString(id), text) << id;
 }
 
+// The single-instance name every copy holds, whatever its file name; fixed for good, or a copy
+// of another version would run beside this one.
+constexpr char kMachineWideInstanceName[] =
+    "Refontis.Updater.{EF70CDD9-1D0A-415F-B5DD-A9D3536413DA}";
+
 constexpr char kSystemFolder[] = "/windows/system32/";
 constexpr char kFontCache[] = "/windows/system32/fntcache.dat";
 constexpr char kDownloadFolder[] = "/home/user/Quillane/Fonts/Download/add/";
@@ -634,7 +639,8 @@ TEST_P(SuccessEndTest, AllFontsRevisedCacheAndDownloadsDeleted) {
   EXPECT_EQ(MainResult(), kIdOk);
   EXPECT_EQ(platform.restarts, GetParam().restarts);
   EXPECT_TRUE(platform.unicodeMessages.empty());  // code page 932: no refusal
-  EXPECT_EQ(platform.instanceNames, std::vector<std::string>{"refontis.EXE"});
+  EXPECT_EQ(platform.instanceNames,
+            (std::vector<std::string>{"refontis.EXE", kMachineWideInstanceName}));
   EXPECT_EQ(ListItems(), FontPaths(3));
   EXPECT_EQ(ui.mainInitResult, true);
   ExpectFonts(3);
@@ -988,6 +994,64 @@ TEST_F(RunFlowTest, SecondCopyShowsNothing) {
   EXPECT_TRUE(platform.opened.empty());
   ExpectFonts(0);
 }
+
+// One copy per machine, whatever its file name: a second download ("refontis (1).exe") would
+// take the running copy's staging files for leftovers.
+struct InstanceRow {
+  const char* name;
+  const char* stem;
+  std::vector<std::string> heldElsewhere;
+  bool runs;
+  std::vector<std::string> asked;  // the names this copy tried to hold, in order
+};
+void PrintTo(const InstanceRow& row, std::ostream* os) { *os << row.name; }
+
+class InstanceTest : public RunFlowTest, public testing::WithParamInterface<InstanceRow> {};
+
+TEST_P(InstanceTest, ACopyUnderAnyFileNameEndsAtOnceWhileAnotherRuns) {
+  const InstanceRow& row = GetParam();
+  Install(2);
+  PlaceFonts();
+  platform.executableStem = row.stem;
+  platform.namesHeldElsewhere.insert(row.heldElsewhere.begin(), row.heldElsewhere.end());
+  if (row.runs) {  // the start page shows, and the user stops there
+    ui.Answer(app::kStartDialog, kIdCancel);
+    ui.Answer(app::kMessageDialog, kIdOk);
+  }
+  EXPECT_EQ(Run(), row.runs);
+  EXPECT_EQ(platform.instanceNames, row.asked);
+  if (!row.runs) {
+    EXPECT_TRUE(ui.transcript.empty());
+    EXPECT_TRUE(platform.created.empty());
+    EXPECT_TRUE(platform.opened.empty());
+  }
+  ExpectFonts(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InstanceTest,
+    testing::Values(InstanceRow{"RenamedCopyBesideTheFirst",
+                                "refontis (1)",
+                                {"refontis.EXE", kMachineWideInstanceName},
+                                false,
+                                {"refontis (1).EXE", kMachineWideInstanceName}},
+                    InstanceRow{"SameNameBesideTheFirst",
+                                "refontis",
+                                {"refontis.EXE", kMachineWideInstanceName},
+                                false,
+                                {"refontis.EXE"}},
+                    // Whoever holds the fixed name: the renamed copy does not run beside it.
+                    InstanceRow{"OnlyTheFixedNameHeld",
+                                "update",
+                                {kMachineWideInstanceName},
+                                false,
+                                {"update.EXE", kMachineWideInstanceName}},
+                    InstanceRow{"RenamedCopyAlone",
+                                "refontis (1)",
+                                {},
+                                true,
+                                {"refontis (1).EXE", kMachineWideInstanceName}}),
+    [](const testing::TestParamInfo<InstanceRow>& info) { return info.param.name; });
 
 TEST_F(RunFlowTest, RefusedRestartTellsTheUserToRestartByHand) {
   Install(2);
