@@ -3,7 +3,7 @@
 // ExitWindowsEx acts on the caller's logon session and is documented to succeed without
 // shutting the computer down when the caller is not the interactive user: the case of an
 // administrator who elevates this program with their own credentials in a standard user's
-// session. The restart then never came, and the fonts left to the next start stayed old.
+// session. No restart comes then, and the fonts left to the next start stay old.
 // InitiateSystemShutdownEx shuts down the computer itself, whoever the caller is, given the
 // shutdown privilege; it exists since Windows XP.
 #include "platform/win32/restart.h"

@@ -6,8 +6,7 @@
 
 namespace refontis::platform {
 
-// Programs are asked to close and may keep unsaved work from being lost: a program that holds
-// unsaved work lets the user decide, nothing is closed by force.
+// A program with unsaved work is not killed: the system asks the user to close it.
 inline constexpr BOOL kRestartForcesProgramsClosed = FALSE;
 inline constexpr BOOL kRebootAfterShutdown = TRUE;
 // The user has just chosen the restart in the program's own dialog: no second countdown
