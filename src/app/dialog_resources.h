@@ -74,7 +74,7 @@ inline constexpr int kIconResource = 128;
 const std::vector<DialogTemplate>& DialogTemplates();
 const DialogTemplate& Template(int id);
 
-// The string table: ids 101 to 125 (those the program uses).
+// The string table: ids 101 to 126 (those the program uses).
 const std::vector<std::pair<int, std::string>>& StringTable();
 std::string LoadString(int id);
 

@@ -5,6 +5,13 @@
 #include "app/refontis_dlg.h"
 
 namespace refontis::app {
+namespace {
+
+// Fixed for every copy and version of the program, and unique to it.
+constexpr char kMachineWideInstanceName[] =
+    "Refontis.Updater.{EF70CDD9-1D0A-415F-B5DD-A9D3536413DA}";
+
+}  // namespace
 
 bool CRefontisApp::InitInstance(bool* ran) {
   if (ran != nullptr) *ran = false;
@@ -12,6 +19,9 @@ bool CRefontisApp::InitInstance(bool* ran) {
   if (!CheckCodePage(platform_)) return false;
   // Another copy of this executable is running: end silently.
   if (!platform_.AcquireSingleInstance(platform_.ExecutableStem() + ".EXE")) return false;
+  // A copy under another file name (a second download, "refontis (1).exe") would take the
+  // staging files of this one's jobs for leftovers and remove them: one name for every copy.
+  if (!platform_.AcquireSingleInstance(kMachineWideInstanceName)) return false;
   {
     CRefontisDlg dialog(ui_, platform_);
     dialog.DoModal();

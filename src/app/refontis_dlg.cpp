@@ -7,6 +7,7 @@
 #include "app/dialog_resources.h"
 #include "app/dialogs.h"
 #include "app/environment_checks.h"
+#include "app/scheduled_restart_offer.h"
 #include "config/res_file_ctrl.h"
 #include "otf/format_text.h"
 #include "otf/open_type_manager.h"
@@ -144,12 +145,14 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
   int result = 0;
   size_t last = 0;
   std::vector<std::string> revised;
+  bool scheduled = false;  // some font of this run waits for the system's next start
   for (size_t i = 0; i < n; ++i) {
     last = i;
     const FoundFontRecord& record = search.Found(i);
     auto font = std::make_unique<COpenTypeManager>(platform_);
     result = font->UpdateFont(record.path, record.versionKey, UpdateProgressProc, &progress,
                               static_cast<int>(n), static_cast<int>(i));
+    if (font->swapScheduled) scheduled = true;
     font.reset();
     if (result != 0) break;
     revised.push_back(record.path);
@@ -170,6 +173,7 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
     CEndDialog end(ui_);
     end.SetMessage(text);
     end.DoModal(nullptr);
+    if (scheduled) OfferRestartForScheduledFonts(ui_, platform_);
   }
   window.EndDialog(kIdOk);
 }

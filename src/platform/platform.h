@@ -153,8 +153,8 @@ class Platform {
   // Nothing when the version cannot be read.
   virtual std::optional<OsVersionInfo> GetVersion() = 0;
   virtual bool IsAdministrator() = 0;
-  // Asks the system to restart, letting every program close itself first (a program that
-  // does not answer is closed anyway); false when the restart could not be started.
+  // Asks the system to restart, letting every program close itself first (none is closed by
+  // force); false when the restart could not be started.
   virtual bool RestartSystem() = 0;
   // Tells the system that these font files changed (WM_FONTCHANGE on Windows).
   virtual void NotifyFontChange(const std::vector<std::string>& fontPaths) = 0;
@@ -164,8 +164,8 @@ class Platform {
   // File-system redirection of a 32-bit program on 64-bit Windows; elsewhere they do nothing.
   virtual bool DisableFsRedirection(void** saved) = 0;
   virtual void RevertFsRedirection(void* saved) = 0;
-  // Marks this copy as the running one under `name`; false when another copy holds it. The
-  // mark disappears with the process, however it ends.
+  // Marks this copy as the running one under `name`; false when another copy holds it. A copy
+  // may hold several names at once. The marks disappear with the process, however it ends.
   virtual bool AcquireSingleInstance(const std::string& name) = 0;
   // The executable's file name without folder and extension.
   virtual std::string ExecutableStem() = 0;

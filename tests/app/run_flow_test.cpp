@@ -66,6 +66,9 @@ const std::map<int, std::string>& Messages() {
       {125,
        "Windowsの再起動を開始できませんでした。\r\n改訂したフォントを有効にする為に、お手数ですが、"
        "Windowsを手動で再起動してください。"},
+      {126,
+       "使用中のため置き換えを予約したフォントは、次回のWindows起動時に有効になります。\r\n\r\n"
+       "再起動する場合は、”再起動”を押してください。"},
   };
   return messages;
 }
@@ -81,6 +84,11 @@ std::string Msg(int id, const std::string& argument) {
 TEST(RunFlowMessages, TheStringTableHoldsTheMessagesOfTheRun) {
   for (const auto& [id, text] : Messages()) EXPECT_EQ(app::LoadString(id), text) << id;
 }
+
+// The single-instance name every copy holds, whatever its file name; fixed for good, or a copy
+// of another version would run beside this one.
+constexpr char kMachineWideInstanceName[] =
+    "Refontis.Updater.{EF70CDD9-1D0A-415F-B5DD-A9D3536413DA}";
 
 constexpr char kSystemFolder[] = "/windows/system32/";
 constexpr char kFontCache[] = "/windows/system32/fntcache.dat";
@@ -631,7 +639,8 @@ TEST_P(SuccessEndTest, AllFontsRevisedCacheAndDownloadsDeleted) {
   EXPECT_EQ(MainResult(), kIdOk);
   EXPECT_EQ(platform.restarts, GetParam().restarts);
   EXPECT_TRUE(platform.unicodeMessages.empty());  // code page 932: no refusal
-  EXPECT_EQ(platform.instanceNames, std::vector<std::string>{"refontis.EXE"});
+  EXPECT_EQ(platform.instanceNames,
+            (std::vector<std::string>{"refontis.EXE", kMachineWideInstanceName}));
   EXPECT_EQ(ListItems(), FontPaths(3));
   EXPECT_EQ(ui.mainInitResult, true);
   ExpectFonts(3);
@@ -769,6 +778,73 @@ TEST_F(RunFlowTest, AFontInUseIsSwappedAtTheRestartAndTheRunGoesOnTo105) {
   platform.Restart();
   ExpectFonts(3);
 }
+
+// A run that ends early after a font was left to the next start: the failure is told as
+// ever, then that the held font takes effect at the next start, with the restart offered.
+struct ScheduledThenEndRow {
+  const char* name;
+  bool stopped;  // the user stops during the second job; otherwise its swap fails (121)
+  int button;    // in the restart offer
+  bool restartSucceeds;
+};
+void PrintTo(const ScheduledThenEndRow& row, std::ostream* os) { *os << row.name; }
+
+class ScheduledThenEndTest : public RunFlowTest,
+                             public testing::WithParamInterface<ScheduledThenEndRow> {};
+
+TEST_P(ScheduledThenEndTest, TheHeldFontTakesEffectAtTheNextStartAndTheRestartIsOffered) {
+  const ScheduledThenEndRow& row = GetParam();
+  Install(3);
+  PlaceFonts();
+  platform.inUse.insert(FontPath(0));
+  platform.restartSucceeds = row.restartSucceeds;
+  ui.Answer(app::kStartDialog, kIdOk);
+  ui.Answer(app::kMainDialog, kIdOk);
+  Dialogs expected = {{app::kStartDialog, ""}, {app::kMainDialog, ""}};
+  if (row.stopped) {
+    constexpr int kSearchReports = 1;
+    constexpr int kFirstJobReports = 9;
+    ui.PressOnPump(app::kProgressDialog, app::kProgressStop, kSearchReports + kFirstJobReports + 2);
+    ui.Answer(app::kMessageDialog, kIdOk);
+    expected.emplace_back(app::kMessageDialog, Msg(102));
+    ui.Answer(app::kEndDialog, kIdOk);
+    expected.emplace_back(app::kEndDialog, Msg(106));
+  } else {
+    platform.failingSwaps.insert(FontPath(1));
+    ui.Answer(app::kEndDialog, kIdOk);
+    expected.emplace_back(app::kEndDialog, Msg(121, FontPath(1)));
+  }
+  ui.Answer(app::kNormalEndDialog, row.button);
+  expected.emplace_back(app::kNormalEndDialog, Msg(126));
+  const bool restartAsked = row.button == kIdOk;
+  if (restartAsked && !row.restartSucceeds) {
+    ui.Answer(app::kOkDialog, kIdOk);
+    expected.emplace_back(app::kOkDialog, Msg(125));
+  }
+  EXPECT_TRUE(Run());
+
+  EXPECT_EQ(Shown(), expected);
+  EXPECT_EQ(MainResult(), kIdOk);
+  EXPECT_EQ(platform.restarts, restartAsked ? 1 : 0);
+  ASSERT_EQ(platform.pendingRenames.size(), 1u);
+  EXPECT_EQ(platform.pendingRenames[0].second, FontPath(0));
+  // Nothing else changed from a failed run: no font after it touched, the cache kept.
+  ExpectFonts(0);
+  EXPECT_EQ(platform.files.count(kFontCache), 1u);
+  EXPECT_EQ(platform.fontChanges, std::vector<std::vector<std::string>>{FontPaths(1)});
+
+  platform.Restart();
+  ExpectFonts(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ScheduledThenEndTest,
+    testing::Values(ScheduledThenEndRow{"FailureThenRestart", false, kIdOk, true},
+                    ScheduledThenEndRow{"FailureThenCancel", false, kIdCancel, true},
+                    ScheduledThenEndRow{"FailureThenRefusedRestart", false, kIdOk, false},
+                    ScheduledThenEndRow{"StopThenRestart", true, kIdOk, true},
+                    ScheduledThenEndRow{"StopThenCancel", true, kIdCancel, true}),
+    [](const testing::TestParamInfo<ScheduledThenEndRow>& info) { return info.param.name; });
 
 enum class Fault {
   kFontUnreadable,
@@ -918,6 +994,64 @@ TEST_F(RunFlowTest, SecondCopyShowsNothing) {
   EXPECT_TRUE(platform.opened.empty());
   ExpectFonts(0);
 }
+
+// One copy per machine, whatever its file name: a second download ("refontis (1).exe") would
+// take the running copy's staging files for leftovers.
+struct InstanceRow {
+  const char* name;
+  const char* stem;
+  std::vector<std::string> heldElsewhere;
+  bool runs;
+  std::vector<std::string> asked;  // the names this copy tried to hold, in order
+};
+void PrintTo(const InstanceRow& row, std::ostream* os) { *os << row.name; }
+
+class InstanceTest : public RunFlowTest, public testing::WithParamInterface<InstanceRow> {};
+
+TEST_P(InstanceTest, ACopyUnderAnyFileNameEndsAtOnceWhileAnotherRuns) {
+  const InstanceRow& row = GetParam();
+  Install(2);
+  PlaceFonts();
+  platform.executableStem = row.stem;
+  platform.namesHeldElsewhere.insert(row.heldElsewhere.begin(), row.heldElsewhere.end());
+  if (row.runs) {  // the start page shows, and the user stops there
+    ui.Answer(app::kStartDialog, kIdCancel);
+    ui.Answer(app::kMessageDialog, kIdOk);
+  }
+  EXPECT_EQ(Run(), row.runs);
+  EXPECT_EQ(platform.instanceNames, row.asked);
+  if (!row.runs) {
+    EXPECT_TRUE(ui.transcript.empty());
+    EXPECT_TRUE(platform.created.empty());
+    EXPECT_TRUE(platform.opened.empty());
+  }
+  ExpectFonts(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InstanceTest,
+    testing::Values(InstanceRow{"RenamedCopyBesideTheFirst",
+                                "refontis (1)",
+                                {"refontis.EXE", kMachineWideInstanceName},
+                                false,
+                                {"refontis (1).EXE", kMachineWideInstanceName}},
+                    InstanceRow{"SameNameBesideTheFirst",
+                                "refontis",
+                                {"refontis.EXE", kMachineWideInstanceName},
+                                false,
+                                {"refontis.EXE"}},
+                    // Whoever holds the fixed name: the renamed copy does not run beside it.
+                    InstanceRow{"OnlyTheFixedNameHeld",
+                                "update",
+                                {kMachineWideInstanceName},
+                                false,
+                                {"update.EXE", kMachineWideInstanceName}},
+                    InstanceRow{"RenamedCopyAlone",
+                                "refontis (1)",
+                                {},
+                                true,
+                                {"refontis (1).EXE", kMachineWideInstanceName}}),
+    [](const testing::TestParamInfo<InstanceRow>& info) { return info.param.name; });
 
 TEST_F(RunFlowTest, RefusedRestartTellsTheUserToRestartByHand) {
   Install(2);

@@ -25,6 +25,30 @@ TEST(Win32SingleInstance, TheSecondCopyIsRefusedAndTheMarkLivesInTheGlobalNamesp
   if (global != nullptr) CloseHandle(global);
 }
 
+bool MutexExists(const std::string& name) {
+  HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, ("Global\\" + name).c_str());
+  if (mutex == nullptr) return false;
+  CloseHandle(mutex);
+  return true;
+}
+
+// A copy holds its own file name's mark and one fixed for every copy: a copy under another
+// file name is refused by the fixed one, and the first copy keeps both.
+TEST(Win32SingleInstance, ACopyUnderAnotherNameIsRefusedByTheSharedName) {
+  const std::string first = UniqueName("stem-a");
+  const std::string renamed = UniqueName("stem-b");
+  const std::string shared = UniqueName("shared");
+  Win32Platform running, second;
+  EXPECT_TRUE(running.AcquireSingleInstance(first));
+  EXPECT_TRUE(running.AcquireSingleInstance(shared));
+  EXPECT_TRUE(running.AcquireSingleInstance(shared)) << "a name this copy holds is still its own";
+  EXPECT_TRUE(MutexExists(first));
+  EXPECT_TRUE(MutexExists(shared));
+  EXPECT_TRUE(second.AcquireSingleInstance(renamed)) << "its own file name is free";
+  EXPECT_FALSE(second.AcquireSingleInstance(shared));
+  EXPECT_FALSE(second.AcquireSingleInstance(first));
+}
+
 TEST(Win32SingleInstance, AMutexThisUserMayNotOpenMeansAnotherCopyRuns) {
   const std::string name = UniqueName("denied");
   // An empty access list, as this user sees the mutex of another administrator's copy.

@@ -53,7 +53,7 @@ class FakePlatform : public platform::Platform {
   void RevertFsRedirection(void*) override { redirectionOff = false; }
   bool AcquireSingleInstance(const std::string& name) override {
     instanceNames.push_back(name);
-    return !otherInstanceRunning;
+    return !otherInstanceRunning && namesHeldElsewhere.count(name) == 0;
   }
   std::string ExecutableStem() override { return executableStem; }
   platform::PathStyle GetPathStyle() const override { return style; }
@@ -131,6 +131,7 @@ class FakePlatform : public platform::Platform {
   std::vector<std::string> deletedWhileRedirectionOff;
   bool otherInstanceRunning = false;
   std::vector<std::string> instanceNames;
+  std::set<std::string> namesHeldElsewhere;  // single-instance names another copy holds
   std::string executableStem = "refontis";
 };
 

@@ -3,7 +3,8 @@
 # holds the old demo fonts, code page 932, driven with xdotool (keys) and wintext.exe (control
 # texts): start page, search, list, 実行, progress, success dialog, キャンセル. Then the fonts
 # must be the revised demo fonts, no temporary file may be left, the native system folder's
-# fntcache.dat must be gone (the redirected one kept), a second start must have ended at once.
+# fntcache.dat must be gone (the redirected one kept), a second start must have ended at once,
+# also under another file name.
 # Then the environment check under each Windows version Wine reports with our manifest.
 # Usage: e2e_test.sh MINGW_BUILD_DIR DATA_DIR ARTIFACT_DIR
 # The Wine loader is $WINE (default wine); REFONTIS_WINE_MODE=64 says that the program under test
@@ -23,6 +24,7 @@ done
 app=$WINEPREFIX/drive_c/refontis
 mkdir -p "$app"
 cp "$build/src/app/refontis.exe" "$build/tests/wine/wintext.exe" "$app/"
+cp "$build/src/app/refontis.exe" "$app/refontis (1).exe"   # a second download of it
 echo native >"$WINEPREFIX/drive_c/windows/system32/fntcache.dat"
 mkdir -p "$WINEPREFIX/drive_c/windows/syswow64"
 echo redirected >"$WINEPREFIX/drive_c/windows/syswow64/fntcache.dat"
@@ -30,7 +32,7 @@ echo redirected >"$WINEPREFIX/drive_c/windows/syswow64/fntcache.dat"
 start_display
 
 shot() { import -window root "$artifacts/$1.png"; }
-start_app() { (cd "$app" && "$wine" refontis.exe >"$work/$1.out" 2>&1; echo $? >"$work/$1.exit") & }
+start_app() { (cd "$app" && "$wine" "${2:-refontis.exe}" >"$work/$1.out" 2>&1; echo $? >"$work/$1.exit") & }
 wait_exit() {
   for ((i = 0; i < ${2:-60} * 4; i++)); do
     [ -s "$work/$1.exit" ] && return 0
@@ -52,6 +54,9 @@ shot 2-font-list
 start_app second                                        # a second copy while the first runs
 wait_exit second 20
 [ "$(wt windows | grep -c QUILLANE)" = 1 ] || fail "a second main window appeared"
+start_app renamed "refontis (1).exe"                    # the same under another file name
+wait_exit renamed 20
+[ "$(wt windows | grep -c QUILLANE)" = 1 ] || fail "a renamed copy's main window appeared"
 
 press QUILLANE Return                                   # 実行
 progress_seen=

@@ -1,6 +1,9 @@
 // The POSIX back-end of the platform layer.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "platform/platform.h"
 #include "platform/resource_table.h"
 
@@ -48,7 +51,7 @@ class PosixPlatform : public Platform {
 
  private:
   std::string mountTable_ = "/proc/self/mounts";
-  int instanceLock_ = -1;
+  std::map<std::string, int> instanceLocks_;  // the single-instance locks held, by name
   ResourceTable resources_;
 };
 

@@ -64,7 +64,7 @@ void PosixPlatform::NotifyFontChange(const std::vector<std::string>& fontPaths) 
 }
 
 bool PosixPlatform::AcquireSingleInstance(const std::string& name) {
-  if (instanceLock_ >= 0) return true;
+  if (instanceLocks_.count(name) != 0) return true;
   const std::string path = TempFolder() + name + ".lock";
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return true;  // without a lock file the program still runs, as without a mutex
@@ -72,7 +72,7 @@ bool PosixPlatform::AcquireSingleInstance(const std::string& name) {
     ::close(fd);
     return false;
   }
-  instanceLock_ = fd;  // released by the system when the process ends, also after a crash
+  instanceLocks_[name] = fd;  // released by the system when the process ends, also after a crash
   return true;
 }
 

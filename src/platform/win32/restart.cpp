@@ -1,4 +1,11 @@
 // The restart of Windows after a revision.
+//
+// ExitWindowsEx acts on the caller's logon session and is documented to succeed without
+// shutting the computer down when the caller is not the interactive user: the case of an
+// administrator who elevates this program with their own credentials in a standard user's
+// session. No restart comes then, and the fonts left to the next start stay old.
+// InitiateSystemShutdownEx shuts down the computer itself, whoever the caller is, given the
+// shutdown privilege; it exists since Windows XP.
 #include "platform/win32/restart.h"
 
 #include "platform/win32/win32_platform.h"
@@ -6,7 +13,8 @@
 namespace refontis::platform {
 
 RestartCalls SystemRestartCalls() {
-  return {&OpenProcessToken, &LookupPrivilegeValueA, &AdjustTokenPrivileges, &ExitWindowsEx};
+  return {&OpenProcessToken, &LookupPrivilegeValueA, &AdjustTokenPrivileges,
+          &InitiateSystemShutdownExW, &Sleep};
 }
 
 bool RequestRestart(const RestartCalls& calls) {
@@ -25,7 +33,17 @@ bool RequestRestart(const RestartCalls& calls) {
               GetLastError() == ERROR_SUCCESS;
   }
   CloseHandle(token);
-  return enabled && calls.exitWindowsEx(kRestartFlags, kRestartReason) != 0;
+  if (!enabled) return false;
+  for (int attempt = 1;; ++attempt) {
+    // No machine name: this computer.
+    if (calls.initiateSystemShutdownEx(nullptr, nullptr, kRestartTimeoutSeconds,
+                                       kRestartForcesProgramsClosed, kRebootAfterShutdown,
+                                       kRestartReason)) {
+      return true;
+    }
+    if (GetLastError() != ERROR_NOT_READY || attempt == kRestartAttempts) return false;
+    calls.sleep(kRestartRetryMs);
+  }
 }
 
 bool Win32Platform::RestartSystem() { return RequestRestart(SystemRestartCalls()); }

@@ -6,24 +6,33 @@
 
 namespace refontis::platform {
 
-// Programs are asked to close and may keep unsaved work from being lost; only a program that
-// does not answer is closed by force.
-inline constexpr UINT kRestartFlags = EWX_REBOOT | EWX_FORCEIFHUNG;
-// Logged as a planned restart after an installation, not as an unexpected shutdown.
+// A program with unsaved work is not killed: the system asks the user to close it.
+inline constexpr BOOL kRestartForcesProgramsClosed = FALSE;
+inline constexpr BOOL kRebootAfterShutdown = TRUE;
+// The user has just chosen the restart in the program's own dialog: no second countdown
+// dialog of the system's, and no message for it.
+inline constexpr DWORD kRestartTimeoutSeconds = 0;
+// Logged as a planned restart after an installation, not as an unexpected shutdown (which may
+// also make the system save its state first and so delay the restart).
 inline constexpr DWORD kRestartReason =
     SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_MINOR_INSTALLATION | SHTDN_REASON_FLAG_PLANNED;
+// The system not yet ready for a shutdown asks to be called again after a short while.
+inline constexpr int kRestartAttempts = 5;
+inline constexpr DWORD kRestartRetryMs = 500;
 
 using OpenProcessTokenCall = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
 using LookupPrivilegeValueCall = BOOL(WINAPI*)(LPCSTR, LPCSTR, PLUID);
 using AdjustTokenPrivilegesCall = BOOL(WINAPI*)(HANDLE, BOOL, PTOKEN_PRIVILEGES, DWORD,
                                                 PTOKEN_PRIVILEGES, PDWORD);
-using ExitWindowsExCall = BOOL(WINAPI*)(UINT, DWORD);
+using InitiateSystemShutdownExCall = BOOL(WINAPI*)(LPWSTR, LPWSTR, DWORD, BOOL, BOOL, DWORD);
+using SleepCall = void(WINAPI*)(DWORD);
 
 struct RestartCalls {
   OpenProcessTokenCall openProcessToken;
   LookupPrivilegeValueCall lookupPrivilegeValue;
   AdjustTokenPrivilegesCall adjustTokenPrivileges;
-  ExitWindowsExCall exitWindowsEx;
+  InitiateSystemShutdownExCall initiateSystemShutdownEx;
+  SleepCall sleep;
 };
 
 // The calls of the running system.

@@ -1,11 +1,16 @@
-// One running copy per machine: a named mutex in the namespace all sessions share.
+// One running copy per machine: named mutexes in the namespace all sessions share.
+#include <algorithm>
+
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
 
 namespace refontis::platform {
 
 bool Win32Platform::AcquireSingleInstance(const std::string& name) {
-  if (mutex_ != nullptr) return true;
+  if (std::any_of(mutexes_.begin(), mutexes_.end(),
+                  [&](const auto& held) { return held.first == name; })) {
+    return true;
+  }
   // Created in one step, so that no second copy can slip in between a test and a creation;
   // "Global\" reaches the copies of other sessions (fast user switching, Remote Desktop).
   HANDLE mutex = CreateMutexA(nullptr, FALSE, ("Global\\" + name).c_str());
@@ -18,7 +23,7 @@ bool Win32Platform::AcquireSingleInstance(const std::string& name) {
     CloseHandle(mutex);
     return false;
   }
-  mutex_ = mutex;  // open until the process ends
+  mutexes_.emplace_back(name, mutex);  // open until the process ends
   return true;
 }
 

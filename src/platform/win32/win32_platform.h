@@ -1,6 +1,10 @@
 // The Win32 back-end of the platform layer: the ANSI calls, as the program's texts are CP932.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/platform.h"
 
 namespace refontis::platform {
@@ -43,7 +47,8 @@ class Win32Platform : public Platform {
   void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override;
 
  private:
-  void* mutex_ = nullptr;  // the single-instance mutex, open until the process ends
+  // The single-instance mutexes by name, open until the process ends.
+  std::vector<std::pair<std::string, void*>> mutexes_;
 };
 
 }  // namespace refontis::platform
