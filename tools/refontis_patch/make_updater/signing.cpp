@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -34,6 +35,7 @@ std::string Field(const std::string& log, const std::string& label) {
   value.erase(value.find_last_not_of(" \r") + 1);
   return value;
 }
+#endif
 
 #ifdef _WIN32
 bool Sign(const SigningPlan& plan, const std::string& exe, const fs::path& work,
