@@ -164,33 +164,50 @@ int MakeUpdaterCommand(int argc, char** argv) {
   const MakerFolder folder = ReadMakerFolder(makerDir, &problems);
   const UpdaterTexts texts = CheckTexts(folder, &problems);
   platform::Platform& platform = platform::NativePlatform();
+  // Each pair is built as soon as it passes its checks, with the fonts the checks loaded (large
+  // fonts are read and parsed once); after the first problem the remaining pairs are only
+  // checked, so that every problem is listed, and nothing is written.
   std::vector<FontIdentity> identities(folder.pairs.size());
+  std::vector<std::string> stems, sizes;
+  fs::path staging;
+  std::error_code error;
   bool fontsChecked = true;
   for (size_t i = 0; i < folder.pairs.size(); ++i) {
+    const FontPair& pair = folder.pairs[i];
+    LoadedPair loaded;
+    const bool building = problems.empty();
     fontsChecked =
-        CheckFontPair(platform, folder.pairs[i], &identities[i], &problems) && fontsChecked;
+        CheckFontPair(platform, pair, &identities[i], &problems, building ? &loaded : nullptr) &&
+        fontsChecked;
+    if (!building || !problems.empty()) continue;
+    if (staging.empty()) {
+      staging = MakeStagingFolder(outDir);
+      if (staging.empty() || !fs::create_directory(staging / "patches", error)) {
+        if (!staging.empty()) fs::remove_all(staging, error);
+        return Refuse(
+            {outDir + ": no working folder can be made beside it: check the folder's rights"},
+            outDir);
+      }
+    }
+    const fs::path patch = staging / PatchFileInOutput(pair.stem);
+    const std::string problem =
+        BuildProvenPatch(platform, pair, identities[i], folder.settings.revisionDate,
+                         patch.string(), std::move(loaded));
+    if (!problem.empty()) problems.push_back(problem);
+    stems.push_back(pair.stem);
+    sizes.push_back(PatchFileInOutput(pair.stem) + ": " +
+                    std::to_string(fs::file_size(patch, error)) + " bytes");
   }
   if (fontsChecked) CheckDistinctIdentities(folder, identities, &problems);
-  if (!problems.empty()) return Refuse(problems, outDir);
-
-  const fs::path staging = MakeStagingFolder(outDir);
-  std::error_code error;
-  if (staging.empty() || !fs::create_directory(staging / "patches", error)) {
+  if (!problems.empty()) {
+    if (!staging.empty()) fs::remove_all(staging, error);
+    return Refuse(problems, outDir);
+  }
+  if (staging.empty()) {  // a folder without fonts is refused above; this keeps the rest sound
     return Refuse({outDir + ": no working folder can be made beside it: check the folder's rights"},
                   outDir);
   }
-  std::vector<std::string> stems;
-  for (size_t i = 0; i < folder.pairs.size() && problems.empty(); ++i) {
-    const FontPair& pair = folder.pairs[i];
-    const fs::path patch = staging / PatchFileInOutput(pair.stem);
-    const std::string problem = BuildProvenPatch(platform, pair, identities[i],
-                                                 folder.settings.revisionDate, patch.string());
-    if (!problem.empty()) problems.push_back(problem);
-    stems.push_back(pair.stem);
-    if (problem.empty())
-      std::printf("%s: %ju bytes\n", PatchFileInOutput(pair.stem).c_str(),
-                  fs::file_size(patch, error));
-  }
+  for (const auto& line : sizes) std::printf("%s\n", line.c_str());
   std::string problem;
   if (problems.empty() &&
       !WriteUpdaterFiles(staging.string(), texts, stems, folder.settings.products, &problem)) {
