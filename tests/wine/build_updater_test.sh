@@ -21,7 +21,7 @@ python=/usr/bin/python3
 tool=$root/build/release/tools/refontis-patch
 prebuilt_exe=$root/build/mingw/src/app/refontis-program.exe
 rm -rf "$work"
-mkdir -p "$work/maker/old" "$work/maker/new" "$work/data/fonts/old" "$work/data/fonts/new"
+mkdir -p "$work/maker/old" "$work/maker/new" "$work/data/fonts/old" "$work/data/fonts/new" "$work/data/maker"
 fail() {
   echo "FAIL: $*"
   exit 1
@@ -47,6 +47,7 @@ title3=　　・Test Pop　Heavy
 products=12345,54321
 date=2027-01-15
 INI
+cp "$work/maker/updater.ini" "$work/data/maker/updater.ini"
 
 # A throwaway code-signing certificate.
 password=throwaway-$$
