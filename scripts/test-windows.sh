@@ -79,4 +79,4 @@ tests/wine/start_page_extent_test.sh "build/$preset/src/app/refontis.exe" \
   "build/$preset/tests/wine/wintext.exe" "build/$preset/wine-artifacts"
 
 echo "== an updater made from a maker's folder, signed"
-tests/wine/build_updater_test.sh build/updater-test
+tests/wine/build_updater_test.sh build/updater-test "build/$preset"

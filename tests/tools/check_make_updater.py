@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """refontis-patch make-updater end to end on small maker folders of demo fonts.
 
-Usage: check_make_updater.py TOOL SOURCE_DIR WORKDIR
+Usage: check_make_updater.py TOOL SOURCE_DIR WORKDIR PROGRAM   (PROGRAM: the prebuilt Linux
+program the updaters are made from)
 
 A good folder of three font pairs gives an output folder whose configuration, resource list,
 product codes and patches are checked with fontTools and by applying every patch with
@@ -24,7 +25,7 @@ from fontTools.ttLib import TTFont
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 from font_checks import check, failures, run_tool  # noqa: E402
 
-TOOL, SOURCE, WORK = sys.argv[1:4]
+TOOL, SOURCE, WORK, PROGRAM = sys.argv[1:5]
 FONTS = os.path.join(SOURCE, 'data', 'fonts')
 STEMS = ['RefontisDemoGothic-ExtraBold', 'RefontisDemoSans-Regular', 'RefontisPop-Heavy']
 TITLES = ['\u3000\u3000・Gothic\u3000ExtraBold', '\u3000\u3000・Sans\u3000Regular',
@@ -34,6 +35,10 @@ os.makedirs(WORK, exist_ok=True)
 
 def run(*args):
     return run_tool(TOOL, *args)
+
+
+def make_updater(maker, out):
+    return run('make-updater', '--program', PROGRAM, maker, out)
 
 
 def write_ini(maker, titles=TITLES, products='12345,54321', date='2027-01-15', extra=''):
@@ -86,7 +91,7 @@ def set_full_name(font, text):
 maker = good_folder('good')
 out = os.path.join(WORK, 'good-out')
 shutil.rmtree(out, ignore_errors=True)
-code, stdout, stderr = run('make-updater', maker, out)
+code, stdout, stderr = make_updater(maker, out)
 check(code == 0 and stderr == '', 'a good folder is accepted (%d: %s)' % (code, stderr.strip()))
 with open(os.path.join(out, 'refontis.ini'), 'rb') as f:
     ini_bytes = f.read()
@@ -123,6 +128,37 @@ for stem in STEMS:
     code, _, _ = run('apply', old_path, os.path.join(out, 'patches', stem + '.pa'), applied)
     with open(applied, 'rb') as a, open(new_path, 'rb') as b:
         check(code == 0 and a.read() == b.read(), '%s.pa rebuilds the new font byte for byte' % stem)
+def appended_records(program):
+    """The records appended to a made Linux updater: (own bytes, [(type, id, bytes)])."""
+    with open(program, 'rb') as f:
+        data = f.read()
+    offset, size, magic = struct.unpack('<QQ8s', data[-24:])
+    check(magic == b'RFTSDATA' and offset + size + 24 == len(data), 'the made Linux updater ends in its trailer')
+    records, at = [], offset
+    while at < offset + size:
+        kind, ident, length = struct.unpack('<8sII', data[at:at + 16])
+        records.append((kind.rstrip(b'\0').decode(), ident, data[at + 16:at + 16 + length]))
+        at += 16 + length
+    return data[:offset], records
+
+
+with open(PROGRAM, 'rb') as f:
+    prebuilt = f.read()
+own, records = appended_records(os.path.join(out, 'refontis'))
+check(own == prebuilt, 'the made Linux updater starts with the prebuilt program byte for byte')
+listed = []
+for kind, ident, path in entries:
+    with open(os.path.join(out, path), 'rb') as f:
+        listed.append((kind, int(ident), f.read()))
+check(records == listed, 'the made Linux updater carries exactly the listed configuration and patches')
+check(os.access(os.path.join(out, 'refontis'), os.X_OK), 'the made Linux updater is executable')
+# An updater made from a made updater carries the new data only, not both.
+remade = os.path.join(WORK, 'remade-out')
+shutil.rmtree(remade, ignore_errors=True)
+code, _, stderr = run('make-updater', '--program', os.path.join(out, 'refontis'), maker, remade)
+with open(os.path.join(out, 'refontis'), 'rb') as a, open(os.path.join(remade, 'refontis'), 'rb') as b:
+    check(code == 0 and a.read() == b.read(), 'a made updater as the program gives the same updater (%s)' % stderr.strip())
+
 # Names whose code-page-932 form holds the trail bytes 0x5C and 0x7C ('表', 'ポ') and a blank
 # are file names like any other.
 japanese_maker = good_folder('japanese')
@@ -131,7 +167,7 @@ for side in ('old', 'new'):
                 os.path.join(japanese_maker, side, 'デモ ポップ表.otf'))
 japanese_out = os.path.join(WORK, 'japanese-out')
 shutil.rmtree(japanese_out, ignore_errors=True)
-code, _, stderr = run('make-updater', japanese_maker, japanese_out)
+code, _, stderr = make_updater(japanese_maker, japanese_out)
 with open(os.path.join(japanese_out, 'refontis.ini'), 'rb') as f:
     check(code == 0 and 'FONT_PAFILE4=デモ ポップ表.pa\r\n'.encode('cp932') in f.read() and
           os.path.exists(os.path.join(japanese_out, 'patches', 'デモ ポップ表.pa')),
@@ -139,7 +175,7 @@ with open(os.path.join(japanese_out, 'refontis.ini'), 'rb') as f:
 shutil.rmtree(japanese_maker)
 
 good_digest = folder_digest(out)
-code, _, stderr = run('make-updater', maker, out)
+code, _, stderr = make_updater(maker, out)
 check(code == 0 and folder_digest(out) == good_digest, 'an earlier output is replaced by the same bytes')
 
 # --- refusals --------------------------------------------------------------------------------
@@ -291,7 +327,7 @@ CASES = [
 for what, spoil, named, words in CASES:
     maker = good_folder('bad')
     spoil(maker)
-    code, stdout, stderr = run('make-updater', maker, out)
+    code, stdout, stderr = make_updater(maker, out)
     lines = [line for line in stderr.splitlines() if os.path.join(maker, named) in line and words in line]
     check(code == 1 and len(lines) >= 1 and folder_digest(out) == good_digest,
           'refused: %s -> %s' % (what, lines[0] if lines else repr(stderr.strip())))
@@ -299,12 +335,33 @@ for what, spoil, named, words in CASES:
                 and ': ' in line for line in stderr.splitlines())
     check(named, '  every line names its file (%s)' % what)
 
+# Programs that cannot be made into an updater: one problem line, nothing written.
+not_a_program = os.path.join(WORK, 'not-a-program')
+with open(not_a_program, 'w') as f:
+    f.write('plain text')
+fake_pe = os.path.join(WORK, 'fake.exe')
+with open(fake_pe, 'wb') as f:
+    f.write(b'MZ' + b'\0' * 200)
+PROGRAM_CASES = [
+    ('a missing program', ['--program', os.path.join(WORK, 'missing.exe')], 'missing.exe: missing'),
+    ('a file that is no program', ['--program', not_a_program], 'is neither a Windows program nor a Linux one'),
+    ('an MZ file without a PE header', ['--program', fake_pe], 'is not a Windows program'),
+    ('--sign without a Windows program', ['--program', PROGRAM, '--sign', not_a_program],
+     '--sign signs refontis.exe, and no Windows program is named'),
+]
+os.environ['REFONTIS_SIGN_PASSWORD'] = 'not needed'
+for what, options, words in PROGRAM_CASES:
+    code, _, stderr = run('make-updater', *options, good_folder('good'), out)
+    problems = [line for line in stderr.splitlines() if not line.startswith('refontis-patch make-updater: ')]
+    check(code == 1 and len(problems) == 1 and words in problems[0] and folder_digest(out) == good_digest,
+          'refused in one line: %s (%r)' % (what, stderr))
+
 # A foreign output folder is never written into.
 foreign = os.path.join(WORK, 'foreign')
 os.makedirs(foreign, exist_ok=True)
 with open(os.path.join(foreign, 'keep.txt'), 'w') as f:
     f.write('mine')
-code, _, stderr = run('make-updater', good_folder('good'), foreign)
+code, _, stderr = make_updater(good_folder('good'), foreign)
 check(code == 1 and 'did not write' in stderr and os.listdir(foreign) == ['keep.txt'],
       'a folder of other files is not taken as the output')
 # Nor is the maker's folder, or one that holds it, even when it looks like an earlier output.
@@ -312,7 +369,7 @@ maker = good_folder('inside')
 open(os.path.join(maker, 'resources.list'), 'w').close()
 before = folder_digest(maker)
 for target in (maker, os.path.dirname(maker)):
-    code, _, stderr = run('make-updater', maker, target)
+    code, _, stderr = make_updater(maker, target)
     check(code == 1 and "is the maker's folder or holds it" in stderr and folder_digest(maker) == before,
           'the maker folder is never the output: %s' % target)
 leftovers = [n for n in os.listdir(WORK) if '.making-' in n]

@@ -12,6 +12,7 @@
 #include "app/dialog_resources.h"
 #include "app/refontis_app.h"
 #include "app/start_page_titles.h"
+#include "platform/posix/appended_lookup.h"
 #include "platform/text_encoding.h"
 #include "run_flow_fixture.h"
 
@@ -57,15 +58,19 @@ class MakerFolderRun : public ::testing::Test {
       ini << "title" << i + 1 << "=" << titles_[i] << "\n";
     ini << "products=12345,54321\ndate=2027-01-15\n";
     ini.close();
-    const std::string command = std::string(REFONTIS_TOOL) + " make-updater " +
-                                (work_ / "maker").string() + " " + (work_ / "out").string() +
-                                " >/dev/null";
+    const std::string command = std::string(REFONTIS_TOOL) + " make-updater --program " +
+                                REFONTIS_PROGRAM + " " + (work_ / "maker").string() + " " +
+                                (work_ / "out").string() + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   void TearDown() override { fs::remove_all(work_); }
 
-  // Registers every resource of out/resources.list, as the build embeds them.
+  // Registers the resources the made Linux updater carries, through its own lookup, and checks
+  // them against out/resources.list.
   void Embed(test::FakePlatform& platform) {
+    ASSERT_TRUE(
+        platform::LoadAppendedResources((work_ / "out" / "refontis").string(), platform.resources))
+        << "the made updater carries no data of its own";
     std::ifstream list(work_ / "out" / "resources.list");
     std::string line;
     while (std::getline(list, line)) {
@@ -76,7 +81,10 @@ class MakerFolderRun : public ::testing::Test {
       fields >> type >> id >> std::ws;
       std::getline(fields, path);
       resourceIds_.push_back(id);
-      platform.resources.AddCopy(type, id, ReadBytes(work_ / "out" / path));
+      const auto carried = platform.resources.Find(type, id);
+      ASSERT_TRUE(carried.has_value()) << type << " " << id << " is not in the made updater";
+      EXPECT_EQ(test::Bytes(carried->begin(), carried->end()), ReadBytes(work_ / "out" / path))
+          << type << " " << id;
     }
   }
 

@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
-# scripts/build-updater.sh end to end: a maker folder of four demo font pairs becomes a Linux
-# and a signed 32-bit Windows updater. The Windows program carries exactly that folder's
-# configuration and patches and its signature passes `osslsigncode verify` against the throwaway
-# certificate made here; the Linux program revises the three fonts with ASCII names in a sandbox (the terminal
-# test under tmux). Usage: build_updater_test.sh WORK_DIR   (run from anywhere; builds in build/)
+# refontis-patch make-updater from prebuilt programs, end to end. A maker folder of four demo
+# font pairs becomes, through scripts/build-updater.sh, a Linux updater and a signed 32-bit
+# Windows updater: the signature passes `osslsigncode verify` against the throwaway certificate
+# made here (the unsigned program does not), pefile finds every resource of the prebuilt program
+# kept byte for byte and exactly the folder's configuration and patches (also when the prebuilt
+# program is the demo updater, whose data they replace), and the Linux program revises the
+# three fonts with ASCII names in a sandbox (the terminal test under tmux). Programs that cannot
+# be made into an updater (signed already, without resource section) and a wrong password are
+# refused in one line, with nothing written. Then the Windows maker tool itself, under Wine,
+# beside a prebuilt refontis.exe as a maker gets them, makes the demo updater from the 22 demo
+# pairs, and that updater runs end to end under Wine (e2e_test.sh).
+# Usage: build_updater_test.sh WORK_DIR [WINE_BUILD_DIR]   (WINE_BUILD_DIR: the cross build whose
+# refontis-patch.exe, refontis-program.exe and wintext.exe run under $WINE; default build/mingw)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(realpath -m "$1")
+wine_build=$(realpath "${2:-$root/build/mingw}")
+wine=${WINE:-wine}
+python=/usr/bin/python3
+tool=$root/build/release/tools/refontis-patch
+prebuilt_exe=$root/build/mingw/src/app/refontis-program.exe
 rm -rf "$work"
 mkdir -p "$work/maker/old" "$work/maker/new" "$work/data/fonts/old" "$work/data/fonts/new" "$work/data/maker"
 fail() {
@@ -57,30 +70,92 @@ osslsigncode verify -CAfile "$work/cert.pem" "${ignore_cdp[@]}" -in "$work/out/r
   { cat "$work/verify.log"; fail "the signature does not verify"; }
 grep -q "Refontis Test Signer" "$work/verify.log" || fail "the signature is not the test signer's"
 # The check can fail: the unsigned program does not pass it.
-if osslsigncode verify -CAfile "$work/cert.pem" "${ignore_cdp[@]}" -in "$root/build/updater-mingw/src/app/refontis.exe" \
-  >/dev/null 2>&1; then
+if osslsigncode verify -CAfile "$work/cert.pem" "${ignore_cdp[@]}" -in "$prebuilt_exe" >/dev/null 2>&1; then
   fail "an unsigned program passed the verification"
 fi
-
-# Exactly the folder's resources: its configuration and three patches, and no demo data.
-/usr/bin/python3 - "$work/out/refontis.exe" "$work/out/data" <<'PY' || fail "the Windows program does not carry the maker's data"
-import os, sys
-exe = open(sys.argv[1], 'rb').read()
-data = sys.argv[2]
-listed = [(t, i, p.rstrip('\n')) for t, i, p in (l.split(' ', 2) for l in open(os.path.join(data, 'resources.list'), encoding='utf-8') if l.strip() and not l.startswith('#'))]
+"$python" "$root/tests/wine/check_rewritten_exe.py" "$prebuilt_exe" "$work/out/refontis.exe" "$work/out" --signed ||
+  fail "the signed updater is not the prebuilt program with the maker's data"
+"$python" - "$work/out/resources.list" <<'PY' || fail "the data is not the folder's four fonts"
+import sys
+listed = [l.split(' ', 2) for l in open(sys.argv[1], encoding='utf-8') if l.strip() and not l.startswith('#')]
 assert [(t, i) for t, i, _ in listed] == [('INIFILE', '2000'), ('FONT_PA', '2001'), ('FONT_PA', '2002'),
                                           ('FONT_PA', '2003'), ('FONT_PA', '2004')], listed
-assert listed[4][2] == 'patches/デモ 等幅表.pa', listed
-for _, _, path in listed:
-    assert open(os.path.join(data, path), 'rb').read() in exe, path + ' is not in the program'
-assert 'Refontis デモフォントシリーズ'.encode('cp932') not in exe, 'the demo configuration is in the program'
+assert listed[4][2].rstrip('\n') == 'patches/デモ 等幅表.pa', listed
 PY
-rc=$root/build/updater-mingw/src/app/refontis.rc
-[ "$(grep -cE '^(2000 INIFILE|20[0-9][0-9] FONT_PA)' "$rc")" = 5 ] || fail "the resource script does not list exactly five data resources"
+# The demo updater as the prebuilt program: its 22 patches make way for the maker's four.
+REFONTIS_SIGN_PASSWORD= "$tool" make-updater --program "$root/build/mingw/src/app/refontis.exe" \
+  "$work/maker" "$work/from-demo" >/dev/null || fail "the demo updater was refused as a program"
+"$python" "$root/tests/wine/check_rewritten_exe.py" "$root/build/mingw/src/app/refontis.exe" \
+  "$work/from-demo/refontis.exe" "$work/from-demo" || fail "the demo updater's data was not replaced"
+echo "ok   signed updater from the prebuilt program; the demo updater's data replaced"
+
+# Refusals: exit 1, one problem line, nothing written.
+"$python" - "$prebuilt_exe" "$work/no-resources.exe" <<'PY'
+import sys, pefile
+pe = pefile.PE(sys.argv[1])
+entry = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_RESOURCE']]
+entry.VirtualAddress, entry.Size = 0, 0
+pe.write(sys.argv[2])
+PY
+refuse() {
+  local what=$1 words=$2
+  shift 2
+  rm -rf "$work/refused"
+  local code=0
+  "$tool" make-updater "$@" "$work/maker" "$work/refused" >"$work/refused.out" 2>"$work/refused.err" || code=$?
+  problems=$(grep -vc '^refontis-patch make-updater: ' "$work/refused.err" || true)
+  [ "$code" = 1 ] && [ "$problems" = 1 ] && grep -qF -- "$words" "$work/refused.err" ||
+    fail "$what: exit $code, $(cat "$work/refused.err")"
+  [ ! -e "$work/refused" ] || fail "$what: $work/refused was written"
+  [ -z "$(find "$work" -maxdepth 1 -name '.refused.making-*')" ] || fail "$what: a working folder was left"
+  echo "ok   refused: $what: $(head -1 "$work/refused.err")"
+}
+export REFONTIS_SIGN_PASSWORD=$password
+refuse "a signed program" "is signed already" --program "$work/out/refontis.exe"
+refuse "a program without resource section" "has no resource section" --program "$work/no-resources.exe"
+refuse "a missing program" "missing" --program "$work/nowhere/refontis.exe"
+REFONTIS_SIGN_PASSWORD=wrong-$password refuse "a wrong password" "check the certificate and REFONTIS_SIGN_PASSWORD" \
+  --program "$prebuilt_exe" --sign "$work/signer.pfx"
+unset REFONTIS_SIGN_PASSWORD
+refuse "--sign without REFONTIS_SIGN_PASSWORD" "REFONTIS_SIGN_PASSWORD is not set" \
+  --program "$prebuilt_exe" --sign "$work/signer.pfx"
+
+# The Windows maker tool under Wine, beside the prebuilt refontis.exe as a maker gets them:
+# the demo updater from the 22 demo pairs, then that updater end to end.
+kit=$work/kit demo=$work/demo-maker
+mkdir -p "$kit" "$demo/old" "$demo/new"
+cp "$wine_build/tools/refontis-patch.exe" "$kit/"
+cp "$wine_build/src/app/refontis-program.exe" "$kit/refontis.exe"
+cp "$root/data/maker/updater.ini" "$demo/"
+for font in "$root"/data/fonts/old/*.old.otf; do
+  stem=$(basename "$font" .old.otf)
+  cp "$font" "$demo/old/$stem.otf"
+  cp "$root/data/fonts/new/$stem.new.otf" "$demo/new/$stem.otf"
+done
+# Its own prefix, in a subshell: nothing of it reaches the end-to-end run's session.
+(
+  export WINEPREFIX=$work/maker-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ja_JP.UTF-8
+  wpath() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+  status=0
+  (cd "$kit" && "$wine" refontis-patch.exe make-updater "$(wpath "$demo")" "$(wpath "$work/wine-out")") \
+    >"$work/wine-make.log" 2>&1 || status=$?
+  wineserver -k 2>/dev/null || true
+  exit $status
+) || { tail -5 "$work/wine-make.log"; fail "refontis-patch.exe make-updater failed under Wine"; }
+rm -rf "$demo"  # its old fonts carry the names an updater looks for
+"$python" "$root/tests/wine/check_rewritten_exe.py" "$kit/refontis.exe" "$work/wine-out/refontis.exe" \
+  "$work/wine-out" || fail "the updater made under Wine is not the prebuilt program with the demo data"
+[ ! -e "$work/wine-out/refontis" ] || fail "a Linux updater appeared though none was beside the tool"
+echo "ok   refontis-patch.exe under Wine made refontis.exe from the prebuilt program beside it"
+mkdir -p "$work/wine-build/src/app" "$work/wine-build/tests/wine"
+cp "$work/wine-out/refontis.exe" "$work/wine-build/src/app/"
+cp "$wine_build/tests/wine/wintext.exe" "$work/wine-build/tests/wine/"
+"$root/tests/wine/e2e_test.sh" "$work/wine-build" "$root/data" "$work/wine-artifacts" ||
+  fail "the updater made under Wine did not run end to end"
 
 # The Linux program revises exactly these fonts, showing these titles. The maker folder goes
 # first: it holds the old fonts under the names the updater looks for.
 rm -rf "$work/maker"
 bash "$root/tests/app/terminal_tmux_test.sh" "$work/out/refontis" "$work/data" "$work/tmux" ||
   fail "the Linux updater did not revise the maker's fonts"
-echo "PASS: make-updater, Linux and signed Windows updater from a four-font maker folder"
+echo "PASS: make-updater from prebuilt programs: Linux and signed Windows updater, refusals, the tool under Wine"

@@ -1,5 +1,6 @@
-// refontis-patch make-updater: from a maker's folder of fonts to the folder the build embeds,
-// every problem that would only show on a user's machine refused first.
+// refontis-patch make-updater: from a maker's folder of fonts to ready updaters, made from
+// prebuilt programs without a compiler, every problem that would only show on a user's machine
+// refused first.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -10,8 +11,10 @@
 #include "commands.h"
 #include "make_updater/maker_checks.h"
 #include "make_updater/maker_folder.h"
+#include "make_updater/signing.h"
 #include "make_updater/updater_output.h"
 #include "make_updater/updater_patches.h"
+#include "make_updater/updater_programs.h"
 
 namespace refontis::tools {
 namespace {
@@ -19,15 +22,24 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: refontis-patch make-updater MAKER_DIR OUT_DIR\n"
+    "usage: refontis-patch make-updater [--program PROGRAM]... [--sign PFX] MAKER_DIR OUT_DIR\n"
     "\n"
     "MAKER_DIR holds updater.ini (UTF-8; section [updater] with heading=, title1= ... titleN=,\n"
     "products= five-digit codes separated by commas, optional date=YYYY-MM-DD) and the fonts\n"
     "old/<stem>.otf and new/<stem>.otf, each old font and its revised version under one name.\n"
     "Checks everything the updater relies on, builds one patch per pair (patches/<stem>.pa, in\n"
     "file-name order), proves each by rebuilding the new font from the old one, and only then\n"
-    "writes OUT_DIR: refontis.ini (code page 932, CRLF), product_codes.txt, resources.list and\n"
-    "patches/. Build the updater from it with cmake -DREFONTIS_DATA_DIR=OUT_DIR.\n"
+    "writes OUT_DIR: the updaters refontis.exe (Windows) and refontis (Linux), copies of the\n"
+    "prebuilt programs carrying this data, and the data itself: refontis.ini (code page 932,\n"
+    "CRLF), product_codes.txt, resources.list and patches/. Nothing is compiled.\n"
+    "\n"
+    "  --program PROGRAM  a prebuilt refontis.exe or refontis to make an updater from (once for\n"
+    "                     each); without it, those beside this tool\n"
+    "  --sign PFX         sign refontis.exe with this PKCS#12 certificate once the data is in\n"
+    "                     (osslsigncode; signtool on Windows) and verify the signature; its\n"
+    "                     password comes from REFONTIS_SIGN_PASSWORD, an optional RFC 3161\n"
+    "                     time-stamp URL from REFONTIS_SIGN_TIMESTAMP\n"
+    "\n"
     "Each problem is one line on stderr naming the file and what to change.\n"
     "Exit status: 0 OUT_DIR written; 1 nothing written (problems listed, or wrong arguments).\n";
 
@@ -111,49 +123,101 @@ int MakeUpdaterCommand(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc != 2 || argv[0][0] == '\0' || argv[1][0] == '\0') {
+  std::vector<std::string> programPaths, folders;
+  std::string pfx;
+  bool signing = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--program" || arg == "--sign") && i + 1 < argc && argv[i + 1][0] != '\0') {
+      if (arg == "--program") {
+        programPaths.push_back(argv[++i]);
+      } else {
+        pfx = argv[++i];
+        signing = true;
+      }
+    } else if (arg.starts_with("--") || arg.empty()) {
+      std::fprintf(stderr, "refontis-patch make-updater: '%s' is not an option here\n\n%s",
+                   arg.c_str(), kUsage);
+      return 1;
+    } else {
+      folders.push_back(arg);
+    }
+  }
+  if (folders.size() != 2) {
     std::fprintf(stderr, "refontis-patch make-updater: two folders are needed\n\n%s", kUsage);
     return 1;
   }
-  const std::string makerDir = argv[0];
-  fs::path outPath = fs::path(argv[1]).lexically_normal();
+  const std::string makerDir = folders[0];
+  fs::path outPath = fs::path(folders[1]).lexically_normal();
   if (outPath.filename().empty()) outPath = outPath.parent_path();  // a trailing separator
   const std::string outDir = outPath.string();
   std::vector<std::string> problems;
   CheckOutputFolder(outDir, makerDir, &problems);
+  const std::vector<PrebuiltProgram> programs = FindPrograms(programPaths, &problems);
+  std::string signingProblem;
+  const SigningPlan signingPlan = signing ? PlanSigning(pfx, &signingProblem) : SigningPlan{};
+  if (!signingProblem.empty()) problems.push_back(signingProblem);
+  if (signing && std::none_of(programs.begin(), programs.end(),
+                              [](const PrebuiltProgram& p) { return p.windows; })) {
+    problems.push_back(pfx + ": --sign signs refontis.exe, and no Windows program is named");
+  }
   const MakerFolder folder = ReadMakerFolder(makerDir, &problems);
   const UpdaterTexts texts = CheckTexts(folder, &problems);
   platform::Platform& platform = platform::NativePlatform();
+  // Each pair is built as soon as it passes its checks, with the fonts the checks loaded (large
+  // fonts are read and parsed once); after the first problem the remaining pairs are only
+  // checked, so that every problem is listed, and nothing is written.
   std::vector<FontIdentity> identities(folder.pairs.size());
+  std::vector<std::string> stems, sizes;
+  fs::path staging;
+  std::error_code error;
   bool fontsChecked = true;
   for (size_t i = 0; i < folder.pairs.size(); ++i) {
+    const FontPair& pair = folder.pairs[i];
+    LoadedPair loaded;
+    const bool building = problems.empty();
     fontsChecked =
-        CheckFontPair(platform, folder.pairs[i], &identities[i], &problems) && fontsChecked;
+        CheckFontPair(platform, pair, &identities[i], &problems, building ? &loaded : nullptr) &&
+        fontsChecked;
+    if (!building || !problems.empty()) continue;
+    if (staging.empty()) {
+      staging = MakeStagingFolder(outDir);
+      if (staging.empty() || !fs::create_directory(staging / "patches", error)) {
+        if (!staging.empty()) fs::remove_all(staging, error);
+        return Refuse(
+            {outDir + ": no working folder can be made beside it: check the folder's rights"},
+            outDir);
+      }
+    }
+    const fs::path patch = staging / PatchFileInOutput(pair.stem);
+    const std::string problem =
+        BuildProvenPatch(platform, pair, identities[i], folder.settings.revisionDate,
+                         patch.string(), std::move(loaded));
+    if (!problem.empty()) problems.push_back(problem);
+    stems.push_back(pair.stem);
+    sizes.push_back(PatchFileInOutput(pair.stem) + ": " +
+                    std::to_string(fs::file_size(patch, error)) + " bytes");
   }
   if (fontsChecked) CheckDistinctIdentities(folder, identities, &problems);
-  if (!problems.empty()) return Refuse(problems, outDir);
-
-  const fs::path staging = MakeStagingFolder(outDir);
-  std::error_code error;
-  if (staging.empty() || !fs::create_directory(staging / "patches", error)) {
+  if (!problems.empty()) {
+    if (!staging.empty()) fs::remove_all(staging, error);
+    return Refuse(problems, outDir);
+  }
+  if (staging.empty()) {  // a folder without fonts is refused above; this keeps the rest sound
     return Refuse({outDir + ": no working folder can be made beside it: check the folder's rights"},
                   outDir);
   }
-  std::vector<std::string> stems;
-  for (size_t i = 0; i < folder.pairs.size() && problems.empty(); ++i) {
-    const FontPair& pair = folder.pairs[i];
-    const fs::path patch = staging / PatchFileInOutput(pair.stem);
-    const std::string problem = BuildProvenPatch(platform, pair, identities[i],
-                                                 folder.settings.revisionDate, patch.string());
-    if (!problem.empty()) problems.push_back(problem);
-    stems.push_back(pair.stem);
-    if (problem.empty())
-      std::printf("%s: %ju bytes\n", PatchFileInOutput(pair.stem).c_str(),
-                  fs::file_size(patch, error));
-  }
+  for (const auto& line : sizes) std::printf("%s\n", line.c_str());
   std::string problem;
   if (problems.empty() &&
       !WriteUpdaterFiles(staging.string(), texts, stems, folder.settings.products, &problem)) {
+    problems.push_back(problem);
+  }
+  if (problems.empty() && !WritePrograms(programs, staging.string(), &problem))
+    problems.push_back(problem);
+  if (problems.empty() && signing &&
+      !SignAndVerify(signingPlan, (staging / "refontis.exe").string(), staging.string(),
+                     &problem)) {
     problems.push_back(problem);
   }
   if (problems.empty() && !ReplaceOutput(staging, outDir, &problem)) problems.push_back(problem);
@@ -163,6 +227,10 @@ int MakeUpdaterCommand(int argc, char** argv) {
   }
   std::printf("%s: %zu patches, %zu title lines, %zu product codes\n", outDir.c_str(), stems.size(),
               texts.titles.size(), folder.settings.products.size());
+  for (const auto& program : programs) {
+    std::printf("%s: from %s\n", (outPath / program.OutputName()).string().c_str(),
+                program.path.c_str());
+  }
   return 0;
 }
 

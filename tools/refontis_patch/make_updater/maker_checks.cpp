@@ -256,8 +256,10 @@ UpdaterTexts CheckTexts(const MakerFolder& folder, std::vector<std::string>* pro
 }
 
 bool CheckFontPair(platform::Platform& platform, const FontPair& pair, FontIdentity* identity,
-                   std::vector<std::string>* problems) {
-  COpenTypeManager oldFont(platform), newFont(platform);
+                   std::vector<std::string>* problems, LoadedPair* loaded) {
+  auto oldLoaded = std::make_unique<COpenTypeManager>(platform);
+  auto newLoaded = std::make_unique<COpenTypeManager>(platform);
+  COpenTypeManager &oldFont = *oldLoaded, &newFont = *newLoaded;
   if (oldFont.LoadFont(pair.oldPath, nullptr, nullptr, 1, 0) != 0) {
     problems->push_back(DiagnoseUnloadableFont(platform, pair.oldPath) +
                         ": the updater cannot load it; "
@@ -298,6 +300,7 @@ bool CheckFontPair(platform::Platform& platform, const FontPair& pair, FontIdent
         ", so revised fonts would be found and revised again: raise head.fontRevision");
     return false;
   }
+  if (loaded != nullptr) *loaded = {std::move(oldLoaded), std::move(newLoaded)};
   return true;
 }
 

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "make_updater/maker_folder.h"
+#include "otf/open_type_manager.h"
 #include "platform/platform.h"
 
 namespace refontis::tools {
@@ -28,10 +30,18 @@ struct FontIdentity {
   uint32_t revision = 0;
 };
 
+// A pair's fonts as the checks loaded them, handed on to the builder so that large fonts are
+// read and parsed once.
+struct LoadedPair {
+  std::unique_ptr<COpenTypeManager> oldFont;
+  std::unique_ptr<COpenTypeManager> newFont;
+};
+
 // Loads both fonts of a pair as the updater and the builder do and checks what the patch and
-// the search need of them. True when a patch can be built; `identity` then holds the old font's.
+// the search need of them. True when a patch can be built; `identity` then holds the old font's,
+// and `loaded`, when given, the two loaded fonts.
 bool CheckFontPair(platform::Platform& platform, const FontPair& pair, FontIdentity* identity,
-                   std::vector<std::string>* problems);
+                   std::vector<std::string>* problems, LoadedPair* loaded = nullptr);
 
 // Two old fonts that the updater could not tell apart.
 void CheckDistinctIdentities(const MakerFolder& folder, const std::vector<FontIdentity>& identities,

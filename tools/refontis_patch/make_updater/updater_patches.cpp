@@ -32,9 +32,12 @@ int Silent(int, int, const char*, OwnerWindow) { return 0; }
 
 std::string BuildProvenPatch(platform::Platform& platform, const FontPair& pair,
                              const FontIdentity& identity, uint64_t revisionDate,
-                             const std::string& patchPath) {
+                             const std::string& patchPath, LoadedPair loaded) {
   CMakeSabunData builder(platform);
-  if (!builder.LoadFonts(pair.oldPath, pair.newPath, nullptr, nullptr)) {
+  if (loaded.oldFont && loaded.newFont) {
+    builder.oldFont = std::move(loaded.oldFont);
+    builder.newFont = std::move(loaded.newFont);
+  } else if (!builder.LoadFonts(pair.oldPath, pair.newPath, nullptr, nullptr)) {
     return pair.oldPath +
            ": the patch builder refuses the pair (its message above): correct the fonts";
   }

@@ -18,9 +18,10 @@ inline constexpr PatchAnalysis kUpdaterPatchAnalysis = PatchAnalysis::kCompact;
 // Builds the patch from the pair's old to its new font into `patchPath` (every changed table
 // described by its difference), rebuilds the old font with it in memory and compares every
 // table with the new font's, and checks that its header names the font as the search will
-// identify it. Empty on success, else the one-line problem.
+// identify it. Empty on success, else the one-line problem. `loaded`: the pair's fonts as
+// CheckFontPair loaded them (names already compared), or nothing to load them here.
 std::string BuildProvenPatch(platform::Platform& platform, const FontPair& pair,
                              const FontIdentity& identity, uint64_t revisionDate,
-                             const std::string& patchPath);
+                             const std::string& patchPath, LoadedPair loaded = {});
 
 }  // namespace refontis::tools

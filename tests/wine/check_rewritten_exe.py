@@ -1,0 +1,107 @@
+#!/usr/bin/python3
+"""Checks an updater that refontis-patch make-updater made from a prebuilt refontis.exe, with
+pefile as the independent reader: every resource of the prebuilt program except INIFILE and
+FONT_PA is there byte for byte (same type, name and language), INIFILE and FONT_PA hold exactly
+the data of DATA_DIR/resources.list, every section but the resources carries the same bytes,
+the imports are the same, the image size fits the sections, the checksum is right and no debug
+section is left. With --signed the program must carry a signature; without, none.
+
+Usage: check_rewritten_exe.py PREBUILT.exe MADE.exe DATA_DIR [--signed]
+"""
+import os
+import sys
+
+import pefile
+
+DATA_TYPES = {'INIFILE', 'FONT_PA'}
+
+
+def key(entry):
+    return str(entry.name) if entry.name is not None else entry.id
+
+
+def resources(pe):
+    found = {}
+    if not hasattr(pe, 'DIRECTORY_ENTRY_RESOURCE'):
+        return found
+    for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        for n in t.directory.entries:
+            for lang in n.directory.entries:
+                data = lang.data.struct
+                found[(key(t), key(n), lang.id)] = pe.get_data(data.OffsetToData, data.Size)
+    return found
+
+
+def main():
+    prebuilt_path, made_path, data_dir = sys.argv[1:4]
+    signed = '--signed' in sys.argv[4:]
+    prebuilt, made = pefile.PE(prebuilt_path), pefile.PE(made_path)
+    problems = []
+    before, after = resources(prebuilt), resources(made)
+    kept = {k: v for k, v in before.items() if k[0] not in DATA_TYPES}
+    others = {k: v for k, v in after.items() if k[0] not in DATA_TYPES}
+    for k, v in kept.items():
+        if k not in others:
+            problems.append('resource %r is gone' % (k,))
+        elif others[k] != v:
+            problems.append('resource %r changed' % (k,))
+    for k in others.keys() - kept.keys():
+        problems.append('resource %r was added' % (k,))
+    if not kept:
+        problems.append('the prebuilt program has no resources to keep: nothing was compared')
+
+    expected = {}
+    with open(os.path.join(data_dir, 'resources.list'), encoding='utf-8') as listing:
+        for line in listing:
+            if line.strip() and not line.startswith('#'):
+                kind, ident, path = line.rstrip('\n').split(' ', 2)
+                with open(os.path.join(data_dir, path), 'rb') as f:
+                    expected[(kind, int(ident))] = f.read()
+    carried = {(k[0], k[1]): v for k, v in after.items() if k[0] in DATA_TYPES}
+    if carried != expected:
+        problems.append('the data resources are not those of %s: %s' % (
+            data_dir, sorted(set(carried) ^ set(expected)) or 'same names, other bytes'))
+    if len([k for k in after if k[0] in DATA_TYPES]) != len(carried):
+        problems.append('a data resource is there in more than one language')
+
+    made_sections = {s.Name.rstrip(b'\0'): s for s in made.sections}
+    for s in prebuilt.sections:
+        name = s.Name.rstrip(b'\0')
+        if name == b'.rsrc':
+            continue
+        twin = made_sections.get(name)
+        if twin is None or twin.get_data() != s.get_data():
+            problems.append('section %s differs' % name.decode())
+        elif name != b'.reloc' and twin.VirtualAddress != s.VirtualAddress:
+            problems.append('section %s moved' % name.decode())
+    debug = [s.Name.rstrip(b'\0').decode() for s in made.sections
+             if s.Name.startswith(b'.debug') or s.Name.startswith(b'/')]
+    if debug:
+        problems.append('debug sections left: %s' % ', '.join(debug))
+    imports = lambda pe: [(d.dll, [i.name for i in d.imports]) for d in pe.DIRECTORY_ENTRY_IMPORT]
+    if imports(made) != imports(prebuilt):
+        problems.append('the imports differ')
+    last = made.sections[-1]
+    align = made.OPTIONAL_HEADER.SectionAlignment
+    end = last.VirtualAddress + (max(last.Misc_VirtualSize, last.SizeOfRawData) + align - 1) // align * align
+    if made.OPTIONAL_HEADER.SizeOfImage != end:
+        problems.append('SizeOfImage %#x, the sections end at %#x' % (made.OPTIONAL_HEADER.SizeOfImage, end))
+    if not made.verify_checksum():
+        problems.append('the image checksum is wrong')
+    security = made.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_SECURITY']]
+    if bool(security.Size) != signed:
+        problems.append('a signature is %s' % ('missing' if signed else 'there, unasked'))
+
+    for problem in problems:
+        print('FAIL %s: %s' % (made_path, problem))
+    if problems:
+        return 1
+    print('ok   %s: %d resources of %s kept byte for byte, %d data resources of %s, sections, imports, '
+          'image size and checksum right, no debug section%s' % (
+              made_path, len(kept), os.path.basename(prebuilt_path), len(carried), data_dir,
+              ', signed' if signed else ''))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
