@@ -51,16 +51,21 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
   if (config.ConfiguredCount() == 0 || config.EntryCount() == 0 ||
       config.ConfiguredCount() != config.EntryCount()) {
     ShowOk(119, nullptr);
+    report_.Ended(RunEnd::kConfigurationRefused);
     return false;  // the empty main dialog stays: execute gives 108, stop closes it
   }
   CFolderCheckCtrl& search = CFolderCheckCtrl::Instance(platform_);
 
-  if (!AcceptedOs(CheckEnvironment(platform_, ui_))) {
+  const int osCode = CheckEnvironment(platform_, ui_);
+  report_.Environment(osCode);
+  if (!AcceptedOs(osCode)) {
+    report_.Ended(RunEnd::kEnvironmentRefused);
     window.EndDialog(0);
     return false;
   }
   CStartDialog start(ui_, platform_);
   if (start.DoModal(&window) == kIdCancel) {
+    report_.Ended(RunEnd::kStartPageStopped);
     window.EndDialog(0);
     return false;
   }
@@ -68,6 +73,7 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
   window.ListSetFullRowSelect(kFontList);
   if (search.PatchCount() == 0) {
     ShowOk(112, nullptr);
+    report_.Ended(RunEnd::kNoPatches);
     window.EndDialog(0);
     return false;
   }
@@ -81,11 +87,14 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
   if (search.FoundCount() == 0) {
     wait.DestroyWindow();
     ShowOk(107, nullptr);
+    report_.Ended(RunEnd::kNothingFound);
     window.EndDialog(0);
     return false;
   }
   for (size_t i = 0; i < search.FoundCount(); ++i) {
     window.ListInsertItem(kFontList, static_cast<int>(i), search.Found(i).path);
+    const PatchEntry* entry = search.FindPatchEntry(search.Found(i).path, search.Found(i).versionKey);
+    report_.FontFound(search.Found(i).path, entry != nullptr ? entry->version : 0);
   }
   wait.DestroyWindow();
   window.Update();
@@ -105,7 +114,9 @@ void CRefontisDlg::OnSysCommand(DialogWindow& window, int id) {
 }
 
 void CRefontisDlg::OnStop(DialogWindow& window) {
-  if (ConfirmStop(ui_, 102, &window)) window.EndDialog(kIdCancel);
+  if (!ConfirmStop(ui_, 102, &window)) return;
+  report_.Ended(RunEnd::kListStopped);
+  window.EndDialog(kIdCancel);
 }
 
 std::string CRefontisDlg::ClosingText(int result, const std::string& path, uint32_t versionKey) {
@@ -150,6 +161,7 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
     auto font = std::make_unique<COpenTypeManager>(platform_);
     result = font->UpdateFont(record.path, record.versionKey, UpdateProgressProc, &progress,
                               static_cast<int>(n), static_cast<int>(i));
+    report_.JobEnded(record.path, result, font->swapScheduled);
     font.reset();
     if (result != 0) break;
     revised.push_back(record.path);
@@ -159,13 +171,17 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
 
   const FoundFontRecord& failed = search.Found(last);
   const std::string text = ClosingText(result, failed.path, failed.versionKey);
+  report_.JobsEnded(result, text);
   platform_.NotifyFontChange(revised);
   if (result == 0) {
     DeleteFontCache();
     CNormalEndDialog end(ui_);
     end.SetMessage(text);
     // A refused restart would leave the user waiting for one that never comes.
-    if (end.DoModal(nullptr) == kIdOk && !RestartWindows(platform_)) ShowOk(125, nullptr);
+    const bool restart = end.DoModal(nullptr) == kIdOk;
+    const bool started = restart && RestartWindows(platform_);
+    report_.Restart(restart, started);
+    if (restart && !started) ShowOk(125, nullptr);
   } else {
     CEndDialog end(ui_);
     end.SetMessage(text);
@@ -176,7 +192,9 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
 
 void CRefontisDlg::DeleteFontCache() {
   CFolderCheckCtrl& search = CFolderCheckCtrl::Instance(platform_);
-  for (size_t i = 0; i < search.DownloadCount(); ++i) platform_.DeleteFile(search.Download(i));
+  for (size_t i = 0; i < search.DownloadCount(); ++i) {
+    if (platform_.DeleteFile(search.Download(i))) report_.FileDeleted(search.Download(i));
+  }
 
   const std::string folder = platform_.SystemFolder();
   if (folder.empty()) return;
@@ -187,8 +205,9 @@ void CRefontisDlg::DeleteFontCache() {
   guard.End();
   if (!exists) return;
   guard.Begin();
-  platform_.DeleteFile(cache);
+  const bool deleted = platform_.DeleteFile(cache);
   guard.End();
+  if (deleted) report_.FileDeleted(cache);
 }
 
 }  // namespace refontis::app

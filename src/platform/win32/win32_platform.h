@@ -41,6 +41,8 @@ class Win32Platform : public Platform {
   void ShowMessage(const std::string& text) override;
   uint32_t AnsiCodePage() override;
   void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override;
+  bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes) override;
+  bool HasInteractiveDesktop() override;
 
  private:
   void* mutex_ = nullptr;  // the single-instance mutex, open until the process ends
