@@ -17,8 +17,8 @@ bool CRefontisApp::InitInstance(bool* ran) {
 RunOutcome CRefontisApp::Run(const RunSettings& settings) {
   RunOutcome outcome;
   // Under another code page every text would be garbled: refuse before anything else shows.
-  const bool codePageAccepted = settings.silent ? platform_.AnsiCodePage() == kJapaneseCodePage
-                                                : CheckCodePage(platform_);
+  const bool codePageAccepted =
+      settings.silent ? platform_.AnsiCodePage() == kJapaneseCodePage : CheckCodePage(platform_);
   if (!codePageAccepted) {
     outcome.end = RunEnd::kCodePageRefused;
     return outcome;

@@ -93,7 +93,8 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
   }
   for (size_t i = 0; i < search.FoundCount(); ++i) {
     window.ListInsertItem(kFontList, static_cast<int>(i), search.Found(i).path);
-    const PatchEntry* entry = search.FindPatchEntry(search.Found(i).path, search.Found(i).versionKey);
+    const PatchEntry* entry =
+        search.FindPatchEntry(search.Found(i).path, search.Found(i).versionKey);
     report_.FontFound(search.Found(i).path, entry != nullptr ? entry->version : 0);
   }
   wait.DestroyWindow();

@@ -25,8 +25,8 @@ enum class RunEnd {
 
 struct RunOutcome {
   RunEnd end = RunEnd::kUnfinished;
-  int osCode = 0;     // what CheckEnvironment returned, once it ran
-  int jobResult = 0;  // the result of the last job run
+  int osCode = 0;           // what CheckEnvironment returned, once it ran
+  int jobResult = 0;        // the result of the last job run
   std::string closingText;  // the closing message of the jobs (code page 932)
   int fontsFound = 0;
   int fontsRevised = 0;         // jobs that returned 0

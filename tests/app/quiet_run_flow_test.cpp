@@ -54,7 +54,8 @@ class QuietRunTest : public testing::Test {
   }
   std::string Log(const std::string& path = kLog) {
     const auto it = platform.files.find(path);
-    return it == platform.files.end() ? std::string() : std::string(it->second.begin(), it->second.end());
+    return it == platform.files.end() ? std::string()
+                                      : std::string(it->second.begin(), it->second.end());
   }
   bool LogHas(const std::string& text, const std::string& path = kLog) {
     return Log(path).find(text) != std::string::npos;
@@ -67,7 +68,8 @@ class QuietRunTest : public testing::Test {
   }
   void ExpectFonts(size_t revisedCount) {
     for (size_t i = 0; i < Fonts().size(); ++i) {
-      EXPECT_EQ(platform.files[FontPath(i)], i < revisedCount ? Fonts()[i].newFont : Fonts()[i].oldFont)
+      EXPECT_EQ(platform.files[FontPath(i)],
+                i < revisedCount ? Fonts()[i].newFont : Fonts()[i].oldFont)
           << FontPath(i);
     }
   }
@@ -99,7 +101,8 @@ TEST_F(QuietRunTest, RevisesEveryFontShowsNothingAndLogsEachStep) {
   }
   EXPECT_TRUE(LogHas("deleted: " + std::string(kFontCache)));
   // The closing message, in UTF-8, on one line.
-  EXPECT_TRUE(LogHas(Utf8(u8"message: 改訂が正常に終了しました。 /  / 改訂したフォントを有効にする為に")));
+  EXPECT_TRUE(
+      LogHas(Utf8(u8"message: 改訂が正常に終了しました。 /  / 改訂したフォントを有効にする為に")));
   EXPECT_TRUE(LogHas("restart: not started"));
   EXPECT_TRUE(LogHas("exit code 0\n"));
   // Every line starts with its time.
@@ -245,15 +248,24 @@ TEST_P(QuietFailureTest, AFailingJobEndsWith1603AndItsResultInTheLog) {
   const FailureRow& row = GetParam();
   const std::string failing = FontPath(1);
   switch (row.fault) {
-    case Fault::kFontUnreadable: platform.failOpenNumber[failing] = 2; break;
-    case Fault::kReadBackFails: platform.failOpenNumber[failing] = 3; break;
+    case Fault::kFontUnreadable:
+      platform.failOpenNumber[failing] = 2;
+      break;
+    case Fault::kReadBackFails:
+      platform.failOpenNumber[failing] = 3;
+      break;
     case Fault::kPatchUndecodable: {
       const test::Bytes& patch = Fonts()[1].patch;
-      platform.resources.AddCopy("FONT_PA", 2002, test::Bytes(patch.begin(), patch.begin() + kPatchHeaderSize));
+      platform.resources.AddCopy("FONT_PA", 2002,
+                                 test::Bytes(patch.begin(), patch.begin() + kPatchHeaderSize));
       break;
     }
-    case Fault::kSwapFails: platform.failingSwaps.insert(failing); break;
-    case Fault::kSwapCorrupts: platform.corruptingSwaps.insert(failing); break;
+    case Fault::kSwapFails:
+      platform.failingSwaps.insert(failing);
+      break;
+    case Fault::kSwapCorrupts:
+      platform.corruptingSwaps.insert(failing);
+      break;
   }
   EXPECT_EQ(Run({"/quiet"}), 1603);
   ExpectNothingShown();
@@ -269,12 +281,14 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, QuietFailureTest,
     testing::Values(
         FailureRow{"FontUnreadable", Fault::kFontUnreadable, 1, Utf8(u8"改訂元ファイル(/fonts/")},
-        FailureRow{"PatchUndecodable", Fault::kPatchUndecodable, 7, Utf8(u8"改訂ファイル(FakeDemoFont")},
+        FailureRow{"PatchUndecodable", Fault::kPatchUndecodable, 7,
+                   Utf8(u8"改訂ファイル(FakeDemoFont")},
         FailureRow{"SwapFails", Fault::kSwapFails, 10, Utf8(u8"テンポラリフォルダからフォント(")},
         FailureRow{"ReadBackFails", Fault::kReadBackFails, 12,
                    Utf8(u8"改訂後のフォントファイル(/fonts/FakeDemoFont-Style11.otf)の読み込み")},
-        FailureRow{"SwapCorrupts", Fault::kSwapCorrupts, 13,
-                   Utf8(u8"改訂後のフォントファイル(/fonts/FakeDemoFont-Style11.otf)のベリファイ")}),
+        FailureRow{
+            "SwapCorrupts", Fault::kSwapCorrupts, 13,
+            Utf8(u8"改訂後のフォントファイル(/fonts/FakeDemoFont-Style11.otf)のベリファイ")}),
     [](const testing::TestParamInfo<FailureRow>& info) { return info.param.name; });
 
 TEST_F(QuietRunTest, ABrokenConfigurationEndsWith1603) {

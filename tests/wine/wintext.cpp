@@ -12,6 +12,7 @@
 //                                       text its width in pixels in the control's font and the line
 // TITLE matches any part of a visible window's title. Output is UTF-8. Exit 2 without window.
 #include <windows.h>
+// After windows.h, which they build on.
 #include <commctrl.h>
 #include <tlhelp32.h>
 
@@ -122,8 +123,8 @@ int main(int argc, char** argv) {
       // GetWindowTextA sends nothing to another process's window: a busy owner cannot block it.
       char title[256] = {};
       GetWindowTextA(h, title, sizeof title);
-      std::printf("window %p %s %s ", static_cast<void*>(h), IsWindowVisible(h) ? "visible" : "hidden",
-                  cls);
+      std::printf("window %p %s %s ", static_cast<void*>(h),
+                  IsWindowVisible(h) ? "visible" : "hidden", cls);
       Escape(ToUtf8(title));
       std::printf("\n");
     }
@@ -157,7 +158,8 @@ int main(int argc, char** argv) {
     GetClientRect(control, &client);
     std::printf("%ld\n", static_cast<long>(client.right - client.left));
     HDC dc = GetDC(control);
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
     const std::string text = Text(control);
     size_t start = 0;
     while (start < text.size()) {

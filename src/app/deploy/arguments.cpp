@@ -21,12 +21,24 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The argument as the refusal quotes it: its first bytes, anything but printable ASCII as '?'.
-std::string Quoted(std::string_view argument) {
+// A byte that starts a two-byte code page 932 character.
+bool IsCp932LeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// The argument as the refusal quotes it: its first bytes, each character that is not printable
+// ASCII as one '?' (a two-byte code page 932 character on Windows too).
+std::string Quoted(std::string_view argument, SwitchStyle style) {
   std::string quoted = "\"";
-  for (size_t i = 0; i < argument.size() && i < kQuotedBytes; ++i) {
+  const size_t shown = argument.size() < kQuotedBytes ? argument.size() : kQuotedBytes;
+  for (size_t i = 0; i < shown; ++i) {
     const char c = argument[i];
-    quoted += c >= 0x20 && c < 0x7F ? c : '?';
+    if (c >= 0x20 && c < 0x7F) {
+      quoted += c;
+      continue;
+    }
+    quoted += '?';
+    if (style == SwitchStyle::kWindows && IsCp932LeadByte(static_cast<unsigned char>(c))) ++i;
   }
   if (argument.size() > kQuotedBytes) quoted += "...";
   return quoted + "\"";
@@ -103,27 +115,28 @@ ParsedArguments ParseArguments(std::span<const std::string> arguments, SwitchSty
   bool seen[4] = {};
   for (const std::string& argument : arguments) {
     if (argument.size() > kMaxArgumentBytes) {
-      return Refuse("argument " + Quoted(argument) + " is longer than " +
+      return Refuse("argument " + Quoted(argument, style) + " is longer than " +
                         std::to_string(kMaxArgumentBytes) + " bytes",
                     style);
     }
     if (HasControlByte(argument)) {
-      return Refuse("argument " + Quoted(argument) + " holds a control character", style);
+      return Refuse("argument " + Quoted(argument, style) + " holds a control character", style);
     }
-    const Token token = style == SwitchStyle::kWindows ? ReadWindows(argument) : ReadPosix(argument);
+    const Token token =
+        style == SwitchStyle::kWindows ? ReadWindows(argument) : ReadPosix(argument);
     if (token.kind == Switch::kUnknown) {
-      return Refuse("unknown argument " + Quoted(argument), style);
+      return Refuse("unknown argument " + Quoted(argument, style), style);
     }
     const auto index = static_cast<size_t>(token.kind);
-    if (seen[index]) return Refuse("argument " + Quoted(argument) + " given twice", style);
+    if (seen[index]) return Refuse("argument " + Quoted(argument, style) + " given twice", style);
     seen[index] = true;
     if (token.kind == Switch::kLog) {
       if (!token.hasValue || token.value.empty()) {
-        return Refuse("argument " + Quoted(argument) + " names no log file", style);
+        return Refuse("argument " + Quoted(argument, style) + " names no log file", style);
       }
       options.logPath = std::string(token.value);
     } else if (token.hasValue) {
-      return Refuse("argument " + Quoted(argument) + " takes no value", style);
+      return Refuse("argument " + Quoted(argument, style) + " takes no value", style);
     }
     if (token.kind == Switch::kQuiet) options.quiet = true;
     if (token.kind == Switch::kRestart) options.restart = true;

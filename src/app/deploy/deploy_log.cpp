@@ -73,7 +73,8 @@ void DeployLog::Utf8Line(const std::string& text) {
   if (path_.empty()) return;
   const char* end = platform_.GetPathStyle() == platform::PathStyle::kWindowsCp932 ? "\r\n" : "\n";
   const std::string line = UtcTimeText(platform_.Time()) + " " + OneLine(text) + end;
-  if (!platform_.AppendToFile(path_, {reinterpret_cast<const uint8_t*>(line.data()), line.size()})) {
+  if (!platform_.AppendToFile(path_,
+                              {reinterpret_cast<const uint8_t*>(line.data()), line.size()})) {
     writeFailed_ = true;
   }
 }

@@ -23,22 +23,30 @@ void LogStart(DeployLog& log, platform::Platform& platform,
   std::string name;
   const int osCode = GetOSVersionCode(platform, &name);
   log.Line("system: " + (name.empty() ? std::string("unreadable") : name) + " (OS code " +
-           std::to_string(osCode) + "), administrator: " +
-           (platform.IsAdministrator() ? "yes" : "no"));
+           std::to_string(osCode) +
+           "), administrator: " + (platform.IsAdministrator() ? "yes" : "no"));
 }
 
 std::string EndText(const RunOutcome& outcome) {
   switch (outcome.end) {
-    case RunEnd::kUnfinished: return "the run ended without an outcome";
-    case RunEnd::kCodePageRefused: return "refused: the system's code page is not 932";
-    case RunEnd::kAnotherCopy: return "another copy of the program is running";
-    case RunEnd::kNoDesktop: return "no interactive desktop";
-    case RunEnd::kConfigurationRefused: return "refused: the embedded configuration (message 119)";
+    case RunEnd::kUnfinished:
+      return "the run ended without an outcome";
+    case RunEnd::kCodePageRefused:
+      return "refused: the system's code page is not 932";
+    case RunEnd::kAnotherCopy:
+      return "another copy of the program is running";
+    case RunEnd::kNoDesktop:
+      return "no interactive desktop";
+    case RunEnd::kConfigurationRefused:
+      return "refused: the embedded configuration (message 119)";
     case RunEnd::kEnvironmentRefused:
       return "refused by the environment check (OS code " + std::to_string(outcome.osCode) + ")";
-    case RunEnd::kStartPageStopped: return "stopped at the start page";
-    case RunEnd::kNoPatches: return "refused: no patch (message 112)";
-    case RunEnd::kNothingFound: return "no installed font needs this revision (message 107)";
+    case RunEnd::kStartPageStopped:
+      return "stopped at the start page";
+    case RunEnd::kNoPatches:
+      return "refused: no patch (message 112)";
+    case RunEnd::kNothingFound:
+      return "no installed font needs this revision (message 107)";
     case RunEnd::kListStopped:
       return std::to_string(outcome.fontsFound) + " font(s) found, none changed";
     case RunEnd::kRevised:
@@ -100,15 +108,15 @@ int RunProgram(std::span<const std::string> arguments, SwitchStyle style, Ui& di
   CRefontisApp application(silent ? static_cast<Ui&>(quiet) : dialogs, platform);
   const RunOutcome outcome = application.Run(settings);
 
-  const int exitCode =
-      ExitCodeFor(outcome, options.check ? RunKind::kCheck : RunKind::kRevision);
+  const int exitCode = ExitCodeFor(outcome, options.check ? RunKind::kCheck : RunKind::kRevision);
   if (outcome.end == RunEnd::kNoDesktop) {
     // Nobody saw anything: the reason must be found somewhere.
     DeployLog reason(platform, log.Path().empty() ? DefaultLogPath(platform) : log.Path());
     if (!options.any) LogStart(reason, platform, arguments);
-    reason.Line("refused: no interactive desktop (a service, session 0 or no terminal): "
-                "nobody could answer the dialogs; start the program with " +
-                std::string(style == SwitchStyle::kWindows ? "/quiet" : "--quiet"));
+    reason.Line(
+        "refused: no interactive desktop (a service, session 0 or no terminal): "
+        "nobody could answer the dialogs; start the program with " +
+        std::string(style == SwitchStyle::kWindows ? "/quiet" : "--quiet"));
     reason.Line("exit code " + std::to_string(exitCode));
     return exitCode;
   }

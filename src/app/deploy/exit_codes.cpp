@@ -25,19 +25,29 @@ int RevisionExitCode(const RunOutcome& outcome) {
 
 int ExitCodeFor(const RunOutcome& outcome, RunKind kind) {
   switch (outcome.end) {
-    case RunEnd::kCodePageRefused: return kExitUnsupportedSystem;
-    case RunEnd::kAnotherCopy: return kExitAnotherCopy;
-    case RunEnd::kNoDesktop: return kExitNoInteractiveDesktop;
-    case RunEnd::kConfigurationRefused: return kExitFailure;
-    case RunEnd::kEnvironmentRefused: return EnvironmentExitCode(outcome.osCode);
-    case RunEnd::kStartPageStopped: return kExitStoppedByUser;
-    case RunEnd::kNoPatches: return kExitFailure;
-    case RunEnd::kNothingFound: return kExitSuccess;
+    case RunEnd::kCodePageRefused:
+      return kExitUnsupportedSystem;
+    case RunEnd::kAnotherCopy:
+      return kExitAnotherCopy;
+    case RunEnd::kNoDesktop:
+      return kExitNoInteractiveDesktop;
+    case RunEnd::kConfigurationRefused:
+      return kExitFailure;
+    case RunEnd::kEnvironmentRefused:
+      return EnvironmentExitCode(outcome.osCode);
+    case RunEnd::kStartPageStopped:
+      return kExitStoppedByUser;
+    case RunEnd::kNoPatches:
+      return kExitFailure;
+    case RunEnd::kNothingFound:
+      return kExitSuccess;
     // The check answers the list with a stop: the fonts listed still wait for this revision.
     case RunEnd::kListStopped:
       return kind == RunKind::kCheck ? kExitFontsNeedRevision : kExitStoppedByUser;
-    case RunEnd::kRevised: return RevisionExitCode(outcome);
-    case RunEnd::kUnfinished: return kExitFailure;
+    case RunEnd::kRevised:
+      return RevisionExitCode(outcome);
+    case RunEnd::kUnfinished:
+      return kExitFailure;
   }
   return kExitFailure;
 }

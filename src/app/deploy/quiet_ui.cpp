@@ -58,10 +58,13 @@ class QuietWindow : public DialogWindow {
 std::string MessageOf(const QuietWindow& window) {
   switch (window.TemplateId()) {
     case kMessageDialog:
-    case kOkDialog: return window.GetItemText(kMessageText);
+    case kOkDialog:
+      return window.GetItemText(kMessageText);
     case kEndDialog:
-    case kNormalEndDialog: return window.GetItemText(kEndText);
-    default: return {};
+    case kNormalEndDialog:
+      return window.GetItemText(kEndText);
+    default:
+      return {};
   }
 }
 
@@ -75,15 +78,21 @@ std::string ButtonName(int id) {
 
 int QuietUi::Answer(int templateId, int listItems) const {
   switch (templateId) {
-    case kStartDialog: return kIdOk;  // "次へ"
+    case kStartDialog:
+      return kIdOk;  // "次へ"
     // The list: revise every font found; the check stops there, as does an empty list.
-    case kMainDialog: return answers_.check || listItems == 0 ? kIdCancel : kIdOk;
+    case kMainDialog:
+      return answers_.check || listItems == 0 ? kIdCancel : kIdOk;
     // Only the stop this back-end itself pressed asks to be confirmed.
-    case kMessageDialog: return kIdOk;
+    case kMessageDialog:
+      return kIdOk;
     case kOkDialog:
-    case kEndDialog: return kIdOk;
-    case kNormalEndDialog: return answers_.restartWanted() ? kIdOk : kIdCancel;  // "再起動"
-    default: return kIdCancel;  // whatever else asks: the answer that changes nothing more
+    case kEndDialog:
+      return kIdOk;
+    case kNormalEndDialog:
+      return answers_.restartWanted() ? kIdOk : kIdCancel;  // "再起動"
+    default:
+      return kIdCancel;  // whatever else asks: the answer that changes nothing more
   }
 }
 

@@ -11,8 +11,8 @@
 #include "platform/posix/posix_platform.h"
 
 int main(int argc, char** argv) {
-  auto& platform = static_cast<refontis::platform::PosixPlatform&>(
-      refontis::platform::NativePlatform());
+  auto& platform =
+      static_cast<refontis::platform::PosixPlatform&>(refontis::platform::NativePlatform());
   refontis::RegisterEmbeddedResources(platform.Resources());
   // The terminal is taken only when the first dialog is shown: a quiet run never takes it.
   refontis::app::TerminalUi ui;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/win32/windows_api.h"
-
+// After windows.h.
 #include "app/deploy/deployment.h"
 #include "app/win32/win32_ui.h"
 #include "platform/platform.h"
@@ -33,6 +33,7 @@ std::vector<std::string> Arguments() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   refontis::app::Win32Ui ui;
-  return refontis::app::deploy::RunProgram(Arguments(), refontis::app::deploy::SwitchStyle::kWindows,
-                                           ui, refontis::platform::NativePlatform());
+  return refontis::app::deploy::RunProgram(Arguments(),
+                                           refontis::app::deploy::SwitchStyle::kWindows, ui,
+                                           refontis::platform::NativePlatform());
 }

@@ -15,7 +15,8 @@ bool Win32Platform::AppendToFile(const std::string& path, std::span<const uint8_
   bool ok = true;
   size_t done = 0;
   while (ok && done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(bytes.size() - done > 0x10000 ? 0x10000 : bytes.size() - done);
+    const DWORD chunk =
+        static_cast<DWORD>(bytes.size() - done > 0x10000 ? 0x10000 : bytes.size() - done);
     DWORD written = 0;
     ok = WriteFile(h, bytes.data() + done, chunk, &written, nullptr) != 0 && written == chunk;
     done += written;
