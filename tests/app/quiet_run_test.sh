@@ -16,6 +16,8 @@ bin=$1 data=$(realpath "$2") artifacts=$3
 mkdir -p "$artifacts"
 artifacts=$(realpath "$artifacts")
 [ "$(id -u)" = 0 ] || { echo "FAIL: the program must run as root (it refuses without the rights)"; exit 1; }
+unshare --mount --propagation private sh -c 'mount -t tmpfs refontis-test-empty /mnt' ||
+  { echo "FAIL: the premise fails: no mount namespace can be made here to confine the search"; exit 1; }
 
 # On the root file system, outside every folder hidden below: the search reaches it.
 sandbox=$(mktemp -d /var/lib/refontis-quiet.XXXXXX)
