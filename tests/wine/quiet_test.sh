@@ -43,7 +43,12 @@ start_app() {
   local name=$1
   shift
   rm -f "$work/$name.exit"
-  (cd "$app" && "$wine" refontis.exe "$@" >"$work/$name.out" 2>&1; echo $? >"$work/$name.exit") &
+  # A status other than 0 must not end the subshell (set -e) before it is written down.
+  (
+    status=0
+    cd "$app" && "$wine" refontis.exe "$@" >"$work/$name.out" 2>&1 || status=$?
+    echo "$status" >"$work/$name.exit"
+  ) &
 }
 wait_exit() {
   for ((i = 0; i < ${2:-300} * 4; i++)); do
