@@ -111,13 +111,12 @@ for ((i = 0; i < 1200; i++)); do
   polls=$((polls + 1))
   if echo "$seen" | grep -q '^processes [1-9]'; then
     live=$((live + 1))
-    echo "$seen" | grep -q '^window ' && fail "the quiet run has a window: $(echo "$seen" | grep '^window ')"
+    echo "$seen" | grep -q '^window ' && fail "a quiet run has a window: $(echo "$seen" | grep '^window ')"
     if [ -z "$second" ] && grep -qF "answered OK (dialog 129)" "$app/quiet.log" 2>/dev/null; then
-      # The first holds the mutex and searches now.
+      # The first holds the mutex and searches now. Had it ended before the second took its
+      # turn, the second would run whole and end with 0, not 1618.
       start_app second /quiet '/log:C:\refontis\second.log'
-      wait_exit second 60
       second=1
-      [ -s "$work/quiet.exit" ] && fail "the first copy ended before the second did: no overlap to test"
     fi
   fi
   sleep 0.1
@@ -125,6 +124,7 @@ done
 wait_exit quiet 300
 [ "$live" -ge 1 ] || fail "the probe never saw the quiet run running ($polls polls)"
 [ -n "$second" ] || fail "no second copy was started while the first ran"
+wait_exit second 60
 expect_code second 1618
 grep -qF "found: " "$app/second.log" && fail "the second copy searched"
 expect_code quiet 0
