@@ -342,6 +342,21 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentRefusalRow{"WithoutDesktop", {"/sllent"}, false}),
     [](const testing::TestParamInfo<ArgumentRefusalRow>& info) { return info.param.name; });
 
+TEST_F(QuietRunTest, ARefusedLineIsLoggedWithinBounds) {
+  const std::vector<std::string> arguments(9, "/log:" + std::string(1000, 'p'));
+  EXPECT_EQ(Run(arguments), 87);
+  EXPECT_TRUE(LogHas("too many arguments (9)"));
+  const std::string log = Log();
+  size_t longest = 0;
+  for (size_t at = 0, end = 0; at < log.size(); at = end + 1) {
+    end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    longest = std::max(longest, end - at);
+  }
+  EXPECT_LT(longest, 2200u) << "a log line grew with the arguments";
+  EXPECT_GT(longest, 2048u) << "the arguments were not logged";
+}
+
 TEST_F(QuietRunTest, TheDialogsRunWithoutArgumentsIsUnchangedAndWritesNoLog) {
   ui.Answer(app::kStartDialog, app::kIdOk);
   ui.Answer(app::kMainDialog, app::kIdOk);

@@ -11,9 +11,15 @@
 namespace refontis::app::deploy {
 namespace {
 
+// The arguments as the log shows them: at most their first 2048 bytes (a refused line may be
+// anything its starter passed).
 std::string Joined(std::span<const std::string> arguments) {
+  constexpr size_t kShownBytes = 2048;
   std::string text;
-  for (const std::string& a : arguments) text += (text.empty() ? "" : " ") + a;
+  for (const std::string& a : arguments) {
+    text += (text.empty() ? "" : " ") + a;
+    if (text.size() > kShownBytes) return text.substr(0, kShownBytes) + "...";
+  }
   return text.empty() ? "(none)" : text;
 }
 
