@@ -49,6 +49,14 @@ int main(int argc, char** argv) {
   Write(out / "fuzz_private_profile", "config.ini", {config.begin(), config.end()});
   Write(out / "fuzz_private_profile", "odd.ini", {odd.begin(), odd.end()});
 
+  // Command lines, arguments separated by zero bytes (layout in fuzz/deploy_arguments.cpp).
+  const std::string quiet("/quiet\0/restart\0/log:C:\\logs\\fonts.log", 38);
+  const std::string posix("--quiet\0--log=/var/log/r.log", 28);
+  const std::string odd2("-CHECK\0/Log:\0--check\0/quiet:x\0\x83\x65", 32);
+  Write(out / "fuzz_deploy_arguments", "windows.txt", {quiet.begin(), quiet.end()});
+  Write(out / "fuzz_deploy_arguments", "posix.txt", {posix.begin(), posix.end()});
+  Write(out / "fuzz_deploy_arguments", "odd.txt", {odd2.begin(), odd2.end()});
+
   // Patches: hand-made shapes for the loader, and patches that fit the rebuild fuzzer's font
   // (TypicalFont with the same names) so that mutations start from a full rebuild.
   const auto revised = TypicalFont("Fixture Regular Full Name", 0x00010042, "New licence text!");

@@ -71,6 +71,9 @@ tests/wine/e2e_test.sh "build/$preset" data "build/$preset/wine-artifacts"
 echo "== a font held open is revised at the restart ($mode-bit)"
 tests/wine/in_use_test.sh "build/$preset" data "build/$preset/wine-artifacts"
 
+echo "== refontis.exe /quiet and /check for deployments ($mode-bit)"
+tests/wine/quiet_test.sh "build/$preset" data "build/$preset/wine-artifacts"
+
 echo "== refontis.exe under other code pages ($mode-bit)"
 tests/wine/codepage_test.sh "build/$preset" data "build/$preset/wine-artifacts"
 

@@ -14,20 +14,42 @@ constexpr char kMachineWideInstanceName[] =
 }  // namespace
 
 bool CRefontisApp::InitInstance(bool* ran) {
-  if (ran != nullptr) *ran = false;
+  const RunOutcome outcome = Run(RunSettings{});
+  if (ran != nullptr) {
+    *ran = outcome.end != RunEnd::kCodePageRefused && outcome.end != RunEnd::kAnotherCopy;
+  }
+  return false;
+}
+
+RunOutcome CRefontisApp::Run(const RunSettings& settings) {
+  RunOutcome outcome;
   // Under another code page every text would be garbled: refuse before anything else shows.
-  if (!CheckCodePage(platform_)) return false;
+  const bool codePageAccepted =
+      settings.silent ? platform_.AnsiCodePage() == kJapaneseCodePage : CheckCodePage(platform_);
+  if (!codePageAccepted) {
+    outcome.end = RunEnd::kCodePageRefused;
+    return outcome;
+  }
   // Another copy of this executable is running: end silently.
-  if (!platform_.AcquireSingleInstance(platform_.ExecutableStem() + ".EXE")) return false;
   // A copy under another file name (a second download, "refontis (1).exe") would take the
   // staging files of this one's jobs for leftovers and remove them: one name for every copy.
-  if (!platform_.AcquireSingleInstance(kMachineWideInstanceName)) return false;
+  if (!platform_.AcquireSingleInstance(platform_.ExecutableStem() + ".EXE") ||
+      !platform_.AcquireSingleInstance(kMachineWideInstanceName)) {
+    outcome.end = RunEnd::kAnotherCopy;
+    return outcome;
+  }
+  // A dialog nobody sees would wait for ever, holding the mark that turns away every later copy.
+  if (settings.needsDesktop && !platform_.HasInteractiveDesktop()) {
+    outcome.end = RunEnd::kNoDesktop;
+    return outcome;
+  }
   {
     CRefontisDlg dialog(ui_, platform_);
+    dialog.Report().SetSink(settings.sink);
     dialog.DoModal();
-    if (ran != nullptr) *ran = true;
+    outcome = dialog.Report().Outcome();
   }  // the dialog's end deletes the controllers and the temporary configuration file
-  return false;
+  return outcome;
 }
 
 }  // namespace refontis::app

@@ -52,16 +52,21 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
   if (config.ConfiguredCount() == 0 || config.EntryCount() == 0 ||
       config.ConfiguredCount() != config.EntryCount()) {
     ShowOk(119, nullptr);
+    report_.Ended(RunEnd::kConfigurationRefused);
     return false;  // the empty main dialog stays: execute gives 108, stop closes it
   }
   CFolderCheckCtrl& search = CFolderCheckCtrl::Instance(platform_);
 
-  if (!AcceptedOs(CheckEnvironment(platform_, ui_))) {
+  const int osCode = CheckEnvironment(platform_, ui_);
+  report_.Environment(osCode);
+  if (!AcceptedOs(osCode)) {
+    report_.Ended(RunEnd::kEnvironmentRefused);
     window.EndDialog(0);
     return false;
   }
   CStartDialog start(ui_, platform_);
   if (start.DoModal(&window) == kIdCancel) {
+    report_.Ended(RunEnd::kStartPageStopped);
     window.EndDialog(0);
     return false;
   }
@@ -69,6 +74,7 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
   window.ListSetFullRowSelect(kFontList);
   if (search.PatchCount() == 0) {
     ShowOk(112, nullptr);
+    report_.Ended(RunEnd::kNoPatches);
     window.EndDialog(0);
     return false;
   }
@@ -82,11 +88,15 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
   if (search.FoundCount() == 0) {
     wait.DestroyWindow();
     ShowOk(107, nullptr);
+    report_.Ended(RunEnd::kNothingFound);
     window.EndDialog(0);
     return false;
   }
   for (size_t i = 0; i < search.FoundCount(); ++i) {
     window.ListInsertItem(kFontList, static_cast<int>(i), search.Found(i).path);
+    const PatchEntry* entry =
+        search.FindPatchEntry(search.Found(i).path, search.Found(i).versionKey);
+    report_.FontFound(search.Found(i).path, entry != nullptr ? entry->version : 0);
   }
   wait.DestroyWindow();
   window.Update();
@@ -106,7 +116,9 @@ void CRefontisDlg::OnSysCommand(DialogWindow& window, int id) {
 }
 
 void CRefontisDlg::OnStop(DialogWindow& window) {
-  if (ConfirmStop(ui_, 102, &window)) window.EndDialog(kIdCancel);
+  if (!ConfirmStop(ui_, 102, &window)) return;
+  report_.Ended(RunEnd::kListStopped);
+  window.EndDialog(kIdCancel);
 }
 
 std::string CRefontisDlg::ClosingText(int result, const std::string& path, uint32_t versionKey) {
@@ -153,6 +165,7 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
     result = font->UpdateFont(record.path, record.versionKey, UpdateProgressProc, &progress,
                               static_cast<int>(n), static_cast<int>(i));
     if (font->swapScheduled) scheduled = true;
+    report_.JobEnded(record.path, result, font->swapScheduled);
     font.reset();
     if (result != 0) break;
     revised.push_back(record.path);
@@ -162,25 +175,34 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
 
   const FoundFontRecord& failed = search.Found(last);
   const std::string text = ClosingText(result, failed.path, failed.versionKey);
+  report_.JobsEnded(result, text);
   platform_.NotifyFontChange(revised);
   if (result == 0) {
     DeleteFontCache();
     CNormalEndDialog end(ui_);
     end.SetMessage(text);
     // A refused restart would leave the user waiting for one that never comes.
-    if (end.DoModal(nullptr) == kIdOk && !RestartWindows(platform_)) ShowOk(125, nullptr);
+    const bool restart = end.DoModal(nullptr) == kIdOk;
+    const bool started = restart && RestartWindows(platform_);
+    report_.Restart(restart, started);
+    if (restart && !started) ShowOk(125, nullptr);
   } else {
     CEndDialog end(ui_);
     end.SetMessage(text);
     end.DoModal(nullptr);
-    if (scheduled) OfferRestartForScheduledFonts(ui_, platform_);
+    if (scheduled) {
+      const RestartAnswer answer = OfferRestartForScheduledFonts(ui_, platform_);
+      report_.Restart(answer.asked, answer.started);
+    }
   }
   window.EndDialog(kIdOk);
 }
 
 void CRefontisDlg::DeleteFontCache() {
   CFolderCheckCtrl& search = CFolderCheckCtrl::Instance(platform_);
-  for (size_t i = 0; i < search.DownloadCount(); ++i) platform_.DeleteFile(search.Download(i));
+  for (size_t i = 0; i < search.DownloadCount(); ++i) {
+    if (platform_.DeleteFile(search.Download(i))) report_.FileDeleted(search.Download(i));
+  }
 
   const std::string folder = platform_.SystemFolder();
   if (folder.empty()) return;
@@ -191,8 +213,9 @@ void CRefontisDlg::DeleteFontCache() {
   guard.End();
   if (!exists) return;
   guard.Begin();
-  platform_.DeleteFile(cache);
+  const bool deleted = platform_.DeleteFile(cache);
   guard.End();
+  if (deleted) report_.FileDeleted(cache);
 }
 
 }  // namespace refontis::app

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/dialog_resources.h"
+#include "app/run_report.h"
 #include "app/ui.h"
 #include "platform/platform.h"
 
@@ -25,12 +26,16 @@ class CRefontisDlg : public DialogEvents {
   void OnStop(DialogWindow& window);
   void DeleteFontCache();
 
+  // What the run came to; a sink set here hears of each step.
+  RunReport& Report() { return report_; }
+
  private:
   void ShowOk(int messageId, DialogWindow* owner);
   std::string ClosingText(int result, const std::string& path, uint32_t versionKey);
 
   Ui& ui_;
   platform::Platform& platform_;
+  RunReport report_;
 };
 
 }  // namespace refontis::app

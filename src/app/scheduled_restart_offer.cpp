@@ -7,14 +7,18 @@
 
 namespace refontis::app {
 
-void OfferRestartForScheduledFonts(Ui& ui, platform::Platform& platform) {
+RestartAnswer OfferRestartForScheduledFonts(Ui& ui, platform::Platform& platform) {
+  RestartAnswer answer;
   CNormalEndDialog offer(ui);
   offer.SetMessage(LoadString(126));
-  if (offer.DoModal(nullptr) != kIdOk) return;
-  if (RestartWindows(platform)) return;
+  if (offer.DoModal(nullptr) != kIdOk) return answer;
+  answer.asked = true;
+  answer.started = RestartWindows(platform);
+  if (answer.started) return answer;
   COKDialog byHand(ui);
   byHand.SetMessage(LoadString(125));
   byHand.DoModal(nullptr);
+  return answer;
 }
 
 }  // namespace refontis::app

@@ -9,6 +9,11 @@ namespace refontis::app {
 
 // Tells the user that those fonts take effect at the next start (message 126) and restarts
 // when the user chooses "再起動"; a refused restart asks the user to restart by hand (125).
-void OfferRestartForScheduledFonts(Ui& ui, platform::Platform& platform);
+struct RestartAnswer {
+  bool asked = false;    // the offer was answered "再起動"
+  bool started = false;  // ... and the system accepted the restart
+};
+
+RestartAnswer OfferRestartForScheduledFonts(Ui& ui, platform::Platform& platform);
 
 }  // namespace refontis::app

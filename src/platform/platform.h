@@ -183,6 +183,14 @@ class Platform {
   // Shows a message given in UTF-8, readable under any code page, and waits until it was
   // acknowledged.
   virtual void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) = 0;
+
+  // --- Deployment ---
+  // Appends `bytes` to the file at `path`, creating it when there is none (never through a
+  // link in its last component); false when any byte may not have reached it.
+  virtual bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes) = 0;
+  // Whether anyone can see and answer a window: false in a service's session or window
+  // station on Windows, without a terminal on POSIX.
+  virtual bool HasInteractiveDesktop() = 0;
 };
 
 // The platform the program runs on; it lives as long as the process.

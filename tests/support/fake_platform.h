@@ -62,6 +62,13 @@ class FakePlatform : public platform::Platform {
   void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override {
     unicodeMessages.emplace_back(utf8Caption, utf8Text);
   }
+  bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes) override {
+    if (failingAppends.count(path) != 0) return false;
+    auto& file = files[path];
+    file.insert(file.end(), bytes.begin(), bytes.end());
+    return true;
+  }
+  bool HasInteractiveDesktop() override { return interactiveDesktop; }
 
   // Files by full path; a folder exists where some file or `folders` entry lies below it.
   std::map<std::string, std::vector<uint8_t>> files;
@@ -133,6 +140,10 @@ class FakePlatform : public platform::Platform {
   std::vector<std::string> instanceNames;
   std::set<std::string> namesHeldElsewhere;  // single-instance names another copy holds
   std::string executableStem = "refontis";
+
+  // Deployment.
+  std::set<std::string> failingAppends;  // AppendToFile of this path fails
+  bool interactiveDesktop = true;
 };
 
 }  // namespace refontis::test

@@ -1,6 +1,9 @@
 // wintext.exe: reads and presses the controls of another program's dialogs, for the tests
 // under Wine (xdotool cannot read control texts).
 //   wintext.exe windows                 the visible top-level windows: handle and title
+//   wintext.exe owned EXE               how many processes run the program file EXE, then every
+//                                       window of theirs, hidden and message-only ones too:
+//                                       handle, visible, class and title
 //   wintext.exe list TITLE              id, class and text of every control of that window
 //   wintext.exe text TITLE ID           the text of one control
 //   wintext.exe click TITLE ID          presses a button (BM_CLICK)
@@ -9,7 +12,9 @@
 //                                       text its width in pixels in the control's font and the line
 // TITLE matches any part of a visible window's title. Output is UTF-8. Exit 2 without window.
 #include <windows.h>
+// After windows.h, which they build on.
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +58,25 @@ HWND Find(const char* title) {
   return nullptr;
 }
 
+BOOL CALLBACK CollectAll(HWND h, LPARAM p) {
+  reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+  return TRUE;
+}
+
+// The processes whose program file is named `exe` (any case).
+std::vector<DWORD> ProcessesOf(const std::string& exe) {
+  std::vector<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (lstrcmpiA(entry.szExeFile, exe.c_str()) == 0) ids.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+  return ids;
+}
+
 void Escape(const std::string& s) {
   for (char c : s) {
     if (c == '\r') {
@@ -79,6 +103,33 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc < 3) return 1;
+  if (command == "owned") {
+    const std::vector<DWORD> ids = ProcessesOf(argv[2]);
+    std::printf("processes %u\n", static_cast<unsigned>(ids.size()));
+    std::vector<HWND> windows;
+    EnumWindows(CollectAll, reinterpret_cast<LPARAM>(&windows));
+    for (HWND h = FindWindowExA(HWND_MESSAGE, nullptr, nullptr, nullptr); h != nullptr;
+         h = FindWindowExA(HWND_MESSAGE, h, nullptr, nullptr)) {
+      windows.push_back(h);
+    }
+    for (HWND h : windows) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(h, &owner);
+      bool ours = false;
+      for (DWORD id : ids) ours = ours || id == owner;
+      if (!ours) continue;
+      char cls[64] = {};
+      GetClassNameA(h, cls, sizeof cls);
+      // GetWindowTextA sends nothing to another process's window: a busy owner cannot block it.
+      char title[256] = {};
+      GetWindowTextA(h, title, sizeof title);
+      std::printf("window %p %s %s ", static_cast<void*>(h),
+                  IsWindowVisible(h) ? "visible" : "hidden", cls);
+      Escape(ToUtf8(title));
+      std::printf("\n");
+    }
+    return 0;
+  }
   HWND window = Find(argv[2]);
   if (window == nullptr) return 2;
   if (command == "list") {
@@ -107,7 +158,8 @@ int main(int argc, char** argv) {
     GetClientRect(control, &client);
     std::printf("%ld\n", static_cast<long>(client.right - client.left));
     HDC dc = GetDC(control);
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
     const std::string text = Text(control);
     size_t start = 0;
     while (start < text.size()) {

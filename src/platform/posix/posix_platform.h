@@ -42,6 +42,8 @@ class PosixPlatform : public Platform {
   void ShowMessage(const std::string& text) override;
   uint32_t AnsiCodePage() override { return 932; }  // texts are converted on their way out
   void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override;
+  bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes) override;
+  bool HasInteractiveDesktop() override;
 
   // The resources this process serves; the build fills it with the embedded ones.
   ResourceTable& Resources() { return resources_; }

@@ -45,6 +45,8 @@ class Win32Platform : public Platform {
   void ShowMessage(const std::string& text) override;
   uint32_t AnsiCodePage() override;
   void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override;
+  bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes) override;
+  bool HasInteractiveDesktop() override;
 
  private:
   // The single-instance mutexes by name, open until the process ends.
