@@ -26,10 +26,11 @@ inline constexpr uint32_t kReparseTagSymlink = 0xA000000C;
 inline constexpr uint32_t kReparseTagMountPoint = 0xA0000003;
 inline constexpr uint32_t kReparseTagNameSurrogateBit = 0x20000000;
 
-// Whether an entry leads elsewhere: only a name surrogate does.
+// Whether an entry leads elsewhere: only a name surrogate does. No reparse point carries the
+// tag 0; a listing that gives it has not told the tag (Wine's), and the entry may be a link.
 constexpr bool IsLinkEntry(uint32_t attributes, uint32_t reparseTag) {
   return (attributes & kAttributeReparsePoint) != 0 &&
-         (reparseTag & kReparseTagNameSurrogateBit) != 0;
+         (reparseTag == 0 || (reparseTag & kReparseTagNameSurrogateBit) != 0);
 }
 // Whether an entry's data is in the cloud only.
 constexpr bool IsRemoteOnlyEntry(uint32_t attributes) {

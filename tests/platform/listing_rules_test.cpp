@@ -96,6 +96,7 @@ TEST(WalkableEntries, OnlyNameSurrogatesAreLinksAndCloudOnlyEntriesAreLeftOut) {
        false, false},
       {"junction", kLink, kReparseTagMountPoint, true, true},
       {"symlinked-folder", kLink, kReparseTagSymlink, true, true},
+      {"untold-tag", kLink, 0, true, true},  // no tag given: it may lead anywhere
   };
   for (const Case& c : cases) {
     bool asked = false;
