@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
   const std::string odd = " [ s ] \nk = 'v'\nK=dup\n[\x83\x5D]\nk=12abc\n[UPDATE_FONT\nMAXNUM=-5";
   Write(out / "fuzz_private_profile", "config.ini", {config.begin(), config.end()});
   Write(out / "fuzz_private_profile", "odd.ini", {odd.begin(), odd.end()});
+  // The product codes' resource, as make-updater writes it.
+  const std::string codes = "40101,40102,12345";
+  Write(out / "fuzz_private_profile", "prodcode.txt", {codes.begin(), codes.end()});
 
   // Command lines, arguments separated by zero bytes (layout in fuzz/deploy_arguments.cpp).
   const std::string quiet("/quiet\0/restart\0/log:C:\\logs\\fonts.log", 38);

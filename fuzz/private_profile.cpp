@@ -1,4 +1,6 @@
-// Fuzzes the private-profile parser: arbitrary bytes parsed, then the program's keys queried.
+// Fuzzes the parsers of the program's embedded text resources: the configuration's
+// private-profile text (arbitrary bytes parsed, then the program's keys queried) and the product
+// codes (a list taken is exactly the bytes given, five digits a code).
 #include "platform/private_profile.h"
 
 #include <cstddef>
@@ -6,9 +8,30 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "search/product_codes.h"
+
+namespace {
+
+void CheckProductCodes(std::span<const uint8_t> bytes) {
+  const std::vector<std::string> codes = refontis::ParseProductCodes(bytes);
+  if (codes.empty()) return;
+  for (const std::string& code : codes) {
+    if (code.size() != refontis::kProductCodeLength) std::abort();
+    for (const char c : code) {
+      if (c < '0' || c > '9') std::abort();
+    }
+  }
+  const std::string text = refontis::ProductCodesText(codes);
+  if (text != std::string(bytes.begin(), bytes.end())) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using refontis::platform::PrivateProfile;
+  CheckProductCodes(std::span<const uint8_t>(data, size));
   const PrivateProfile profile = PrivateProfile::Parse(std::span<const uint8_t>(data, size));
   static const char* const kSections[] = {"UPDATE_FONT", "UPDATE_STARTDLG_STRING", "", "s"};
   static const char* const kKeys[] = {

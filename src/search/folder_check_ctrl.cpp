@@ -1,15 +1,16 @@
 // The font search.
-#include "otf/format_text.h"
 #include "search/folder_check_ctrl.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "config/res_file_ctrl.h"
+#include "otf/format_text.h"
 #include "otf/open_type_manager.h"
 #include "otf/path_parts.h"
 #include "patch/sabun_data.h"
 #include "search/multibyte_text.h"
+#include "search/product_codes.h"
 
 namespace refontis {
 namespace {
@@ -40,12 +41,6 @@ std::vector<std::string> DownloadFolderPatterns(char separator) {
   return patterns;
 }
 
-// The whole name is one of the product codes (no extension, case-sensitive).
-bool IsProductCode(const std::string& name) {
-  const auto& codes = ProductCodes();
-  return std::find(codes.begin(), codes.end(), name) != codes.end();
-}
-
 }  // namespace
 
 CFolderCheckCtrl& CFolderCheckCtrl::Instance(platform::Platform& platform) {
@@ -53,6 +48,7 @@ CFolderCheckCtrl& CFolderCheckCtrl::Instance(platform::Platform& platform) {
   if (!slot) {
     slot.reset(new CFolderCheckCtrl(platform));
     slot->BuildPatchList();
+    slot->LoadProductCodes();
   }
   return *slot;
 }
@@ -84,6 +80,15 @@ void CFolderCheckCtrl::BuildPatchList() {
     entry->resourceId = file.resourceId;
     patches_.push_back(std::move(entry));
   }
+}
+
+void CFolderCheckCtrl::LoadProductCodes() {
+  const auto resource = platform_.FindResource(kProductCodesResourceType, kProductCodesResourceId);
+  productCodes_ = resource ? ParseProductCodes(*resource) : std::vector<std::string>{};
+}
+
+bool CFolderCheckCtrl::IsProductCode(const std::string& name) const {
+  return std::find(productCodes_.begin(), productCodes_.end(), name) != productCodes_.end();
 }
 
 bool CFolderCheckCtrl::SearchFonts(FolderSearchCallback callback, OwnerWindow window) {

@@ -22,9 +22,6 @@ struct FoundFontRecord {
   uint32_t versionKey = 0;  // the version of the patch entry the file matched
 };
 
-// The 22 product codes whose files in the download folders are deleted after a revision.
-const std::vector<std::string>& ProductCodes();
-
 class CFolderCheckCtrl {
  public:
   // The single instance, created (and the patch list built) on first use.
@@ -44,6 +41,10 @@ class CFolderCheckCtrl {
   // The entry for a found font by its name and version alone, without opening the file.
   const PatchEntry* FindPatchEntry(const std::string& path, uint32_t versionKey) const;
   void BuildPatchList();
+  // The product codes this program carries, read once from its PRODCODE resource; none when
+  // it is missing or damaged, so that nothing is deleted.
+  void LoadProductCodes();
+  const std::vector<std::string>& ProductCodes() const { return productCodes_; }
 
   size_t FoundCount() const { return found_.size(); }
   const FoundFontRecord& Found(size_t i) const { return *found_[i]; }
@@ -59,12 +60,15 @@ class CFolderCheckCtrl {
   // Entries whose stem fits the file name (extension ".otf", stem + 0, 2 or 3 bytes).
   std::vector<const PatchEntry*> Candidates(const std::string& fileName) const;
   void CheckDownloadFile(const std::string& fullPath, const std::string& name);
+  // The whole name is one of the product codes (no extension, case-sensitive).
+  bool IsProductCode(const std::string& name) const;
 
   platform::Platform& platform_;
   std::vector<std::pair<std::string, int>> drives_;  // root and type, in the system's order
   std::vector<std::unique_ptr<FoundFontRecord>> found_;
   std::vector<std::unique_ptr<PatchEntry>> patches_;
   std::vector<std::string> downloads_;
+  std::vector<std::string> productCodes_;  // files of these names in the download folders go
   uint32_t downloadCheck_ = 1;
   uint32_t directoryCounter_ = 0;  // sub-folders met, across all drives
 };

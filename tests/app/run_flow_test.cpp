@@ -17,6 +17,7 @@
 #include "patch/sabun_data.h"
 #include "run_flow_fixture.h"
 #include "search/folder_check_ctrl.h"
+#include "search/product_codes.h"
 
 namespace refontis {
 namespace {
@@ -93,6 +94,9 @@ constexpr char kMachineWideInstanceName[] =
 constexpr char kSystemFolder[] = "/windows/system32/";
 constexpr char kFontCache[] = "/windows/system32/fntcache.dat";
 constexpr char kDownloadFolder[] = "/home/user/Quillane/Fonts/Download/add/";
+// The product codes the program carries (its PRODCODE resource) and the files they name.
+constexpr char kProductCodes[] = "12345,67890";
+const std::vector<std::string> kProductCodeNames = {"12345", "67890"};
 // The update job's temporary files: time 1600000000 and rand() % 255.
 constexpr char kJobTempPrefix[] = "/tmp/1600000000";
 
@@ -180,6 +184,9 @@ class RunFlowTest : public testing::Test {
       platform.resources.AddCopy(kPatchResourceType, static_cast<int>(2001 + i), fonts[i].patch);
     }
     if (titles.empty()) titles = Titles(count);
+    const std::string codes = kProductCodes;
+    platform.resources.AddCopy(kProductCodesResourceType, kProductCodesResourceId,
+                               Bytes(codes.begin(), codes.end()));
     SetConfiguration(Configuration(fonts, maxNum < 0 ? static_cast<int>(count) : maxNum, titles));
   }
   void SetConfiguration(const Bytes& ini) {
@@ -195,15 +202,16 @@ class RunFlowTest : public testing::Test {
     for (size_t i = 0; i < count; ++i) paths.push_back(FontPath(i));
     return paths;
   }
-  // Two files named by product codes in a download folder, and one other file beside them.
+  // Two files named by the program's product codes in a download folder, and beside them one
+  // other file and one named by a code the program does not carry.
   std::vector<std::string> PlaceDownloads() {
     std::vector<std::string> paths;
-    EXPECT_GE(ProductCodes().size(), 2u) << "the program names no product codes";
-    for (size_t i = 0; i < std::min<size_t>(2, ProductCodes().size()); ++i) {
-      paths.push_back(kDownloadFolder + ProductCodes()[i]);
+    for (const std::string& code : kProductCodeNames) {
+      paths.push_back(kDownloadFolder + code);
       platform.files[paths.back()] = {9};
     }
     platform.files[std::string(kDownloadFolder) + "readme.txt"] = {9};
+    platform.files[std::string(kDownloadFolder) + "40101"] = {9};
     return paths;
   }
 
@@ -647,6 +655,7 @@ TEST_P(SuccessEndTest, AllFontsRevisedCacheAndDownloadsDeleted) {
   EXPECT_EQ(platform.fontChanges, std::vector<std::vector<std::string>>{FontPaths(3)});
   for (const std::string& path : downloads) EXPECT_EQ(platform.files.count(path), 0u) << path;
   EXPECT_EQ(platform.files.count(std::string(kDownloadFolder) + "readme.txt"), 1u);
+  EXPECT_EQ(platform.files.count(std::string(kDownloadFolder) + "40101"), 1u);
   EXPECT_EQ(platform.files.count(kFontCache), 0u);
   // Only the cache went while redirection was off, and redirection is back on.
   EXPECT_EQ(platform.deletedWhileRedirectionOff, std::vector<std::string>{kFontCache});

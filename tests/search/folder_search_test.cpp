@@ -6,6 +6,7 @@
 #include <cctype>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ using test::FakePlatform;
 const std::string kStem = "RefontisFixtureSans-W3";
 const std::string kFullName = "Refontis Fixture Sans W3";
 constexpr uint32_t kRevision = 0x00010000;
+
+// The product codes the fixture's program carries, and that resource's text as make-updater
+// writes it.
+const std::vector<std::string> kCodes = {"31001", "31002", "31003", "31004", "31005",
+                                         "31006", "31007", "31008", "31009"};
+constexpr char kCodesResource[] = "31001,31002,31003,31004,31005,31006,31007,31008,31009";
 
 std::string DriveMessage(const std::string& root) { return root + "ドライブを検索しました。"; }
 std::string FolderMessage(const std::string& folder) { return folder + "を検索しています。"; }
@@ -78,6 +85,10 @@ class SearchFixture {
   CFolderCheckCtrl& Ctrl() {
     if (!embedded_) {
       test::EmbedPatches(platform.resources, patches_);
+      if (productCodes) {
+        platform.resources.AddCopy("PRODCODE", 1,
+                                   Bytes(productCodes->begin(), productCodes->end()));
+      }
       if (platform.drives.empty()) platform.drives = {{root_, platform::kDriveFixed}};
       embedded_ = true;
     }
@@ -106,6 +117,8 @@ class SearchFixture {
 
   FakePlatform platform;
   Recorder recorder;
+  // The PRODCODE resource's text, or none to leave the resource out.
+  std::optional<std::string> productCodes = kCodesResource;
   const Bytes oldFont = test::FixtureFont(kFullName, kRevision);
 
  private:
@@ -252,7 +265,7 @@ TEST_P(SearchTest, AStopEndsTheSearchAtOnceAndKeepsWhatWasFound) {
   for (int k = 1; k <= 30; ++k) platform.folders.insert(Folder({"b" + std::to_string(k + 10)}));
   platform.files[At({"b29", kStem + ".otf"})] = oldFont;  // the 20th folder, reported first
   platform.files[At({"b40", kStem + ".otf"})] = oldFont;
-  const std::string code = ProductCodes().at(0);
+  const std::string code = kCodes.at(0);
   const std::string download = At({"z", "Quillane", "Fonts", "Download", "add", code});
   platform.files[download] = {1, 2, 3};
 
@@ -285,7 +298,7 @@ TEST_P(SearchTest, AStopEndsTheSearchAtOnceAndKeepsWhatWasFound) {
 }
 
 TEST_P(SearchTest, DownloadFilesFoundBeforeAStopStayListed) {
-  const std::string code = ProductCodes().at(0);
+  const std::string code = kCodes.at(0);
   const std::string download = At({"Users", "A", "Quillane", "Fonts", "Download", "add", code});
   platform.files[download] = {1, 2, 3};
   for (int k = 0; k < 25; ++k) platform.folders.insert(Folder({"Z" + std::to_string(k + 10)}));
@@ -398,7 +411,7 @@ TEST_F(WindowsSearchTest, PathsWithTrailBytesThatLookLikeBackslashesAreWalkedWho
 }
 
 TEST_F(WindowsSearchTest, DownloadFolderFilesAreListedByProductCodeAndPlace) {
-  const std::vector<std::string>& codes = ProductCodes();
+  const std::vector<std::string>& codes = kCodes;
   ASSERT_GE(codes.size(), 9u);
   // Seven folders deep at most: a profile folder as Windows XP lays it out. (Vista's
   // Users\A\AppData\Roaming lies a folder deeper, below what the walk lists.)
@@ -441,7 +454,7 @@ TEST_F(WindowsSearchTest, DownloadFolderFilesAreListedByProductCodeAndPlace) {
 }
 
 TEST_F(WindowsSearchTest, DownloadFilesAreListedInTheOrderTheWalkMeetsThem) {
-  const std::string code = ProductCodes().at(0);
+  const std::string code = kCodes.at(0);
   const std::string first = "C:\\Users\\A\\Quillane\\Fonts\\Download\\add\\" + code;
   const std::string second = "C:\\Users\\B\\Talmoure\\Fonts\\Download\\add\\" + code;
   platform.files[first] = {1};
@@ -455,7 +468,7 @@ TEST(PosixDownloadFolderTest, PatternsUseTheSlashAndStartAtByteSixOrLater) {
   SearchFixture f;
   f.UseStyle(platform::PathStyle::kPosix, "/");
   f.platform.tempFolder = "/var/tmp/";
-  const std::vector<std::string>& codes = ProductCodes();
+  const std::vector<std::string>& codes = kCodes;
   ASSERT_GE(codes.size(), 4u);
   const std::string listed1 = "/home/a/Quillane/Fonts/Download/add/" + codes[0];
   const std::string listed2 = "/abcde/Talmoure/Fonts/Download/add/" + codes[1];  // at byte 6
@@ -468,6 +481,52 @@ TEST(PosixDownloadFolderTest, PatternsUseTheSlashAndStartAtByteSixOrLater) {
 
   EXPECT_TRUE(f.Search());
   EXPECT_EQ(f.Downloads(), (std::vector<std::string>{listed2, listed1}));
+}
+
+// --- The product codes the program carries ---
+
+// Whatever codes the resource names decide the download files, and only they: a maker's
+// updater deletes the files of the maker's products, never those of the demo's. A resource
+// that is missing or damaged names none, so nothing is listed for deletion.
+TEST(ProductCodeResourceTest, TheDownloadFilesAreThoseNamedByTheProgramsOwnCodes) {
+  struct ResourceCase {
+    const char* what;
+    std::optional<std::string> resource;
+    std::vector<std::string> listed;  // names of the files below listed, in walk order
+  };
+  const std::vector<ResourceCase> cases = {
+      {"a maker's two codes", "12345,67890", {"12345", "67890"}},
+      {"one code", "67890", {"67890"}},
+      {"the demo's first code", "40101", {"40101"}},
+      {"no resource", std::nullopt, {}},
+      {"an empty resource", "", {}},
+      {"a code of four digits", "12345,6789", {}},
+      {"a code of six digits", "123456", {}},
+      {"a letter in a code", "12345,678a0", {}},
+      {"a trailing comma", "12345,", {}},
+      {"a leading comma", ",12345", {}},
+      {"two commas", "12345,,67890", {}},
+      {"a blank after a comma", "12345, 67890", {}},
+      {"a line end", "12345,67890\r\n", {}},
+      {"a zero byte", std::string("12345\0", 6), {}},
+      {"full-width digits", "\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54", {}},
+  };
+  // Also files named like codes but not carried, and near misses of the carried ones.
+  const std::vector<std::string> names = {"12345", "40101", "67890", "1234", "123456", "6789"};
+  for (const ResourceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SearchFixture f;
+    f.UseStyle(platform::PathStyle::kWindowsCp932, "C:\\");
+    f.productCodes = c.resource;
+    const std::string folder = "C:\\Users\\A\\Quillane\\Fonts\\Download\\add\\";
+    for (const std::string& name : names) f.platform.files[folder + name] = {1};
+
+    EXPECT_TRUE(f.Search());
+    std::vector<std::string> expected;
+    for (const std::string& name : c.listed) expected.push_back(folder + name);
+    EXPECT_EQ(f.Downloads(), expected);
+    EXPECT_EQ(f.Ctrl().ProductCodes().size(), c.listed.size());
+  }
 }
 
 // --- Patch entries by name, without opening ---

@@ -106,10 +106,13 @@ check(ini == expected, 'configuration in code page 932 names the patches in file
 with open(os.path.join(out, 'resources.list')) as f:
     entries = [line.split() for line in f if line.strip() and not line.startswith('#')]
 check(entries == [['INIFILE', '2000', 'refontis.ini']] +
-      [['FONT_PA', str(2001 + i), 'patches/%s.pa' % s] for i, s in enumerate(STEMS)],
-      'resource list: configuration 2000, patches 2001-2003')
+      [['FONT_PA', str(2001 + i), 'patches/%s.pa' % s] for i, s in enumerate(STEMS)] +
+      [['PRODCODE', '1', 'prodcode.txt']],
+      'resource list: configuration 2000, patches 2001-2003, product codes 1')
 with open(os.path.join(out, 'product_codes.txt')) as f:
     check(f.read() == '12345\n54321\n', 'product codes one a line')
+with open(os.path.join(out, 'prodcode.txt'), 'rb') as f:
+    check(f.read() == b'12345,54321', "the updaters' product codes: the ASCII text of products=, nothing more")
 seconds_1904 = (datetime.date(2027, 1, 15) - datetime.date(1904, 1, 1)).days * 86400
 for stem in STEMS:
     old_path = os.path.join(maker, 'old', stem + '.otf')
@@ -150,7 +153,9 @@ listed = []
 for kind, ident, path in entries:
     with open(os.path.join(out, path), 'rb') as f:
         listed.append((kind, int(ident), f.read()))
-check(records == listed, 'the made Linux updater carries exactly the listed configuration and patches')
+check(records == listed, 'the made Linux updater carries exactly the listed configuration, patches and codes')
+check([r[2] for r in records if r[:2] == ('PRODCODE', 1)] == [b'12345,54321'],
+      "the made Linux updater carries the maker's product codes, not the demo's")
 check(os.access(os.path.join(out, 'refontis'), os.X_OK), 'the made Linux updater is executable')
 # An updater made from a made updater carries the new data only, not both.
 remade = os.path.join(WORK, 'remade-out')
@@ -158,6 +163,17 @@ shutil.rmtree(remade, ignore_errors=True)
 code, _, stderr = run('make-updater', '--program', os.path.join(out, 'refontis'), maker, remade)
 with open(os.path.join(out, 'refontis'), 'rb') as a, open(os.path.join(remade, 'refontis'), 'rb') as b:
     check(code == 0 and a.read() == b.read(), 'a made updater as the program gives the same updater (%s)' % stderr.strip())
+
+# Blanks around the codes in products= are the maker's layout, not part of the codes.
+spaced_maker = good_folder('spaced')
+write_ini(spaced_maker, products=' 67890 , 12345')
+spaced_out = os.path.join(WORK, 'spaced-out')
+shutil.rmtree(spaced_out, ignore_errors=True)
+code, _, stderr = make_updater(spaced_maker, spaced_out)
+_, spaced_records = appended_records(os.path.join(spaced_out, 'refontis')) if code == 0 else (b'', [])
+check(code == 0 and [r[2] for r in spaced_records if r[0] == 'PRODCODE'] == [b'67890,12345'],
+      'codes written with blanks reach the updater as the bare codes, in their order (%s)' % stderr.strip())
+shutil.rmtree(spaced_maker)
 
 # Names whose code-page-932 form holds the trail bytes 0x5C and 0x7C ('表', 'ポ') and a blank
 # are file names like any other.

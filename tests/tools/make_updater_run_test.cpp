@@ -1,6 +1,7 @@
 // An updater made by refontis-patch make-updater from a small maker folder of demo fonts: its
 // output folder, embedded as the build embeds it, revises exactly those fonts through the whole
-// run, and its start page shows the maker's titles.
+// run, its start page shows the maker's titles, and its search lists (and the run deletes) the
+// download files of the maker's product codes, not those of the demo's.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "platform/posix/appended_lookup.h"
 #include "platform/text_encoding.h"
 #include "run_flow_fixture.h"
+#include "search/folder_check_ctrl.h"
 
 namespace refontis {
 namespace {
@@ -24,6 +26,13 @@ namespace fs = std::filesystem;
 // In file-name order, as make-updater lists them.
 const std::vector<std::string> kStems = {"RefontisDemoGothic-ExtraBold", "RefontisDemoSans-Regular",
                                          "RefontisPop-Heavy"};
+
+// The maker's product codes, and download files named by them, by one of the demo's codes and
+// by a near miss.
+constexpr char kProducts[] = "12345,67890";
+constexpr char kDownloads[] = "/home/a/Quillane/Fonts/Download/add/";
+const std::vector<std::string> kMakersFiles = {"12345", "67890"};
+const std::vector<std::string> kOtherFiles = {"40101", "1234", "54321"};
 
 // The sources compile to code-page-932 texts; the maker writes UTF-8.
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
@@ -56,7 +65,7 @@ class MakerFolderRun : public ::testing::Test {
     ini << "[updater]\nheading=" << Utf8(u8"試験用の改訂プログラム") << "\n";
     for (size_t i = 0; i < titles_.size(); ++i)
       ini << "title" << i + 1 << "=" << titles_[i] << "\n";
-    ini << "products=12345,54321\ndate=2027-01-15\n";
+    ini << "products=" << kProducts << "\ndate=2027-01-15\n";
     ini.close();
     const std::string command = std::string(REFONTIS_TOOL) + " make-updater --program " +
                                 REFONTIS_PROGRAM + " " + (work_ / "maker").string() + " " +
@@ -88,6 +97,12 @@ class MakerFolderRun : public ::testing::Test {
     }
   }
 
+  // Files in the download folder: the maker's product codes and others.
+  static void PlaceDownloads(test::FakePlatform& platform) {
+    for (const auto& name : kMakersFiles) platform.files[kDownloads + name] = {7};
+    for (const auto& name : kOtherFiles) platform.files[kDownloads + name] = {7};
+  }
+
   fs::path work_;
   std::vector<std::string> titles_;  // UTF-8
   std::vector<int> resourceIds_;
@@ -97,7 +112,7 @@ TEST_F(MakerFolderRun, ItsResourcesReviseExactlyTheMakersFontsAndShowItsTitles) 
   test::ResetControllers();
   test::FakePlatform platform;
   Embed(platform);
-  EXPECT_EQ(resourceIds_, (std::vector<int>{2000, 2001, 2002, 2003}));
+  EXPECT_EQ(resourceIds_, (std::vector<int>{2000, 2001, 2002, 2003, 1}));
   platform.drives = {{"/", platform::kDriveFixed}};
   for (const auto& stem : kStems) {
     platform.files["/fonts/" + stem + ".otf"] =
@@ -107,6 +122,7 @@ TEST_F(MakerFolderRun, ItsResourcesReviseExactlyTheMakersFontsAndShowItsTitles) 
   const test::Bytes other =
       ReadBytes(fs::path(REFONTIS_SOURCE_DIR) / "data/fonts/old/RefontisDemoMono-Regular.old.otf");
   platform.files["/fonts/RefontisDemoMono-Regular.otf"] = other;
+  PlaceDownloads(platform);
 
   test::ScriptedUi ui;
   ui.Answer(app::kStartDialog, app::kIdOk);
@@ -127,7 +143,33 @@ TEST_F(MakerFolderRun, ItsResourcesReviseExactlyTheMakersFontsAndShowItsTitles) 
         << stem << " was not revised to its new version";
   }
   EXPECT_EQ(platform.files["/fonts/RefontisDemoMono-Regular.otf"], other);
+  for (const auto& name : kMakersFiles) {
+    EXPECT_EQ(platform.files.count(kDownloads + name), 0u) << name << " was not deleted";
+  }
+  for (const auto& name : kOtherFiles) {
+    EXPECT_EQ(platform.files.count(kDownloads + name), 1u) << name << " was deleted";
+  }
   for (const auto& e : ui.transcript) EXPECT_NE(e.kind, test::UiEvent::kScriptProblem) << e.text;
+}
+
+TEST_F(MakerFolderRun, ItsSearchListsTheFilesOfTheMakersProductCodesOnly) {
+  test::ResetControllers();
+  test::FakePlatform platform;
+  Embed(platform);
+  const auto carried = platform.resources.Find("PRODCODE", 1);
+  ASSERT_TRUE(carried.has_value()) << "the made updater carries no product codes";
+  EXPECT_EQ(std::string(carried->begin(), carried->end()), kProducts);
+  platform.drives = {{"/", platform::kDriveFixed}};
+  PlaceDownloads(platform);
+
+  CFolderCheckCtrl& search = CFolderCheckCtrl::Instance(platform);
+  EXPECT_TRUE(search.SearchFonts(nullptr, nullptr));
+  std::vector<std::string> listed;
+  for (size_t i = 0; i < search.DownloadCount(); ++i) listed.push_back(search.Download(i));
+  std::vector<std::string> expected;
+  for (const auto& name : kMakersFiles) expected.push_back(kDownloads + name);
+  EXPECT_EQ(listed, expected);
+  test::ResetControllers();
 }
 
 }  // namespace

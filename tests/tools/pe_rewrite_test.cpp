@@ -133,6 +133,49 @@ TEST(PeRewrite, KeepsEveryOtherResourceAndCarriesTheData) {
   EXPECT_EQ(again.image, made.image);
 }
 
+// An updater made from another updater (the demo's, say) carries the new maker's product codes
+// only: the earlier program's codes are data, dropped with its configuration and patches, also
+// when the new data brings none of its own.
+TEST(PeRewrite, TheProductCodesOfAnEarlierUpdaterMakeWayForTheMakers) {
+  const Bytes demoCodes = {'4', '0', '1', '0', '1', ',', '4', '0', '1', '0', '2'};
+  const Bytes makersCodes = {'1', '2', '3', '4', '5', ',', '6', '7', '8', '9', '0'};
+  const PeRewrite demo = ReplaceDataResources(
+      SmallImage(),
+      {{"INIFILE", 2000, {'d'}}, {"FONT_PA", 2001, {'p'}}, {"PRODCODE", 1, demoCodes}});
+  ASSERT_EQ(demo.problem, "");
+  struct MakerCase {
+    const char* what;
+    std::vector<DataResource> data;
+    std::vector<Bytes> codes;  // the PRODCODE leaves of the made program
+  };
+  const std::vector<MakerCase> cases = {
+      {"the maker's codes",
+       {{"INIFILE", 2000, {'m'}}, {"PRODCODE", 1, makersCodes}},
+       {makersCodes}},
+      {"no codes", {{"INIFILE", 2000, {'m'}}}, {}},
+  };
+  for (const MakerCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PeRewrite made = ReplaceDataResources(demo.image, c.data);
+    ASSERT_EQ(made.problem, "");
+    std::vector<Bytes> codes;
+    std::vector<ResourceKey> types;
+    for (const ResourceLeaf& leaf : Leaves(made.image)) {
+      types.push_back(leaf.type);
+      if (leaf.type == NamedKey("PRODCODE")) {
+        EXPECT_EQ(leaf.name, IdKey(1));
+        EXPECT_EQ(leaf.language, 0x411);
+        codes.push_back(leaf.bytes);
+      }
+    }
+    EXPECT_EQ(codes, c.codes);
+    // The demo's patch went too; the program's own resource stayed.
+    EXPECT_EQ(types.front(), NamedKey("INIFILE"));
+    EXPECT_EQ(types.back(), IdKey(16));
+    EXPECT_EQ(types.size(), 2 + c.codes.size());
+  }
+}
+
 struct Damage {
   const char* what;
   std::function<void(Bytes&)> spoil;

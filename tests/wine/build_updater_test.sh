@@ -3,8 +3,8 @@
 # font pairs becomes, through scripts/build-updater.sh, a Linux updater and a signed 32-bit
 # Windows updater: the signature passes `osslsigncode verify` against the throwaway certificate
 # made here (the unsigned program does not), pefile finds every resource of the prebuilt program
-# kept byte for byte and exactly the folder's configuration and patches (also when the prebuilt
-# program is the demo updater, whose data they replace), and the Linux program revises the
+# kept byte for byte and exactly the folder's configuration, patches and product codes (also when
+# the prebuilt program is the demo updater, whose data and codes they replace), and the Linux program revises the
 # three fonts with ASCII names in a sandbox (the terminal test under tmux). Programs that cannot
 # be made into an updater (signed already, without resource section) and a wrong password are
 # refused in one line, with nothing written. Then the Windows maker tool itself, under Wine,
@@ -79,7 +79,7 @@ fi
 import sys
 listed = [l.split(' ', 2) for l in open(sys.argv[1], encoding='utf-8') if l.strip() and not l.startswith('#')]
 assert [(t, i) for t, i, _ in listed] == [('INIFILE', '2000'), ('FONT_PA', '2001'), ('FONT_PA', '2002'),
-                                          ('FONT_PA', '2003'), ('FONT_PA', '2004')], listed
+                                          ('FONT_PA', '2003'), ('FONT_PA', '2004'), ('PRODCODE', '1')], listed
 assert listed[4][2].rstrip('\n') == 'patches/デモ 等幅表.pa', listed
 PY
 # The demo updater as the prebuilt program: its 22 patches make way for the maker's four.

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks a built refontis.exe from its own bytes, without Wine: the machine it is built for, a
 GUI program, imports from system DLLs only (a missing runtime DLL makes Windows refuse to start
-it), and every resource it must carry: the configuration and the patches byte for byte as the
-build made them, the manifest for its architecture asking for administrator rights, dialogs,
+it), and every resource it must carry: the configuration, the patches and the product codes byte
+for byte as the build made them, the manifest for its architecture asking for administrator rights, dialogs,
 strings, icon and version.
 
 Usage: check_exe.py EXE i386|amd64 DATA_DIR   (DATA_DIR/resources.list: TYPE ID PATH a line, PATH

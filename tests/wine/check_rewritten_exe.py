@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Checks an updater that refontis-patch make-updater made from a prebuilt refontis.exe, with
-pefile as the independent reader: every resource of the prebuilt program except INIFILE and
-FONT_PA is there byte for byte (same type, name and language), INIFILE and FONT_PA hold exactly
-the data of DATA_DIR/resources.list, every section but the resources carries the same bytes,
-the imports are the same, the image size fits the sections, the checksum is right and no debug
-section is left. With --signed the program must carry a signature; without, none.
+pefile as the independent reader: every resource of the prebuilt program except the data
+(INIFILE, FONT_PA, PRODCODE) is there byte for byte (same type, name and language), the data
+resources hold exactly the data of DATA_DIR/resources.list, PRODCODE 1 holds the codes of
+DATA_DIR/product_codes.txt (comma-separated ASCII), every section but the resources carries
+the same bytes, the imports are the same, the image size fits the sections, the checksum is
+right and no debug section is left. With --signed the program must carry a signature; without, none.
 
 Usage: check_rewritten_exe.py PREBUILT.exe MADE.exe DATA_DIR [--signed]
 """
@@ -13,7 +14,7 @@ import sys
 
 import pefile
 
-DATA_TYPES = {'INIFILE', 'FONT_PA'}
+DATA_TYPES = {'INIFILE', 'FONT_PA', 'PRODCODE'}
 
 
 def key(entry):
@@ -63,6 +64,14 @@ def main():
             data_dir, sorted(set(carried) ^ set(expected)) or 'same names, other bytes'))
     if len([k for k in after if k[0] in DATA_TYPES]) != len(carried):
         problems.append('a data resource is there in more than one language')
+    # The product codes are the maker's, whatever the prebuilt program carried.
+    with open(os.path.join(data_dir, 'product_codes.txt'), encoding='ascii') as f:
+        codes = f.read().split()
+    if not codes:
+        problems.append('%s/product_codes.txt names no code: nothing to compare' % data_dir)
+    if carried.get(('PRODCODE', 1)) != ','.join(codes).encode('ascii'):
+        problems.append('PRODCODE 1 is %r, not the codes of product_codes.txt %r' % (
+            carried.get(('PRODCODE', 1)), codes))
 
     made_sections = {s.Name.rstrip(b'\0'): s for s in made.sections}
     for s in prebuilt.sections:
@@ -96,9 +105,10 @@ def main():
         print('FAIL %s: %s' % (made_path, problem))
     if problems:
         return 1
-    print('ok   %s: %d resources of %s kept byte for byte, %d data resources of %s, sections, imports, '
-          'image size and checksum right, no debug section%s' % (
+    print('ok   %s: %d resources of %s kept byte for byte, %d data resources of %s (product codes %s), '
+          'sections, imports, image size and checksum right, no debug section%s' % (
               made_path, len(kept), os.path.basename(prebuilt_path), len(carried), data_dir,
+              carried[('PRODCODE', 1)].decode('ascii'),
               ', signed' if signed else ''))
     return 0
 

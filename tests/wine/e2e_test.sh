@@ -3,8 +3,10 @@
 # holds the old demo fonts, code page 932, driven with xdotool (keys) and wintext.exe (control
 # texts): start page, search, list, 実行, progress, success dialog, キャンセル. Then the fonts
 # must be the revised demo fonts, no temporary file may be left, the native system folder's
-# fntcache.dat must be gone (the redirected one kept), a second start must have ended at once,
-# also under another file name.
+# fntcache.dat must be gone (the redirected one kept), the files of the maker's download folder
+# named by the products= of DATA_DIR/maker/updater.ini must be gone (found through the program's
+# own PRODCODE resource) and the others kept, a second start must have ended at once, also under
+# another file name.
 # Then the environment check under each Windows version Wine reports with our manifest.
 # Usage: e2e_test.sh MINGW_BUILD_DIR DATA_DIR ARTIFACT_DIR
 # The Wine loader is $WINE (default wine); REFONTIS_WINE_MODE=64 says that the program under test
@@ -21,6 +23,14 @@ mkdir -p "$work/drive_d/fonts"
 for font in "$data"/fonts/old/*.old.otf; do
   cp "$font" "$work/drive_d/fonts/$(basename "$font" .old.otf).otf"
 done
+# The download folder: two files named by product codes of the updater's maker settings, one
+# named by a code of no product and one other file.
+downloads=$work/drive_d/Users/Quillane/Fonts/Download/add
+mkdir -p "$downloads"
+products=$(sed -n 's/^products=//p' "$data/maker/updater.ini" | tr -d '\r')
+codes=(${products//,/ })
+[ "${#codes[@]}" -ge 2 ] || fail "$data/maker/updater.ini names fewer than two product codes"
+for name in "${codes[0]}" "${codes[-1]}" 99999 readme.txt; do echo download >"$downloads/$name"; done
 app=$WINEPREFIX/drive_c/refontis
 mkdir -p "$app"
 cp "$build/src/app/refontis.exe" "$build/tests/wine/wintext.exe" "$app/"
@@ -96,7 +106,14 @@ if [ "${REFONTIS_WINE_MODE:-32}" = 64 ]; then
 else
   cache_note="native fntcache.dat deleted with redirection off, the redirected one kept"
 fi
-echo "ok   whole run: 22 fonts revised, nothing left beside them or in the temporary folder, $cache_note"
+for name in "${codes[0]}" "${codes[-1]}"; do
+  [ ! -e "$downloads/$name" ] || fail "the download file $name (a product code) is still there"
+done
+for name in 99999 readme.txt; do
+  [ -e "$downloads/$name" ] || fail "the download file $name (no product code) was deleted"
+done
+echo "ok   whole run: 22 fonts revised, nothing left beside them or in the temporary folder, $cache_note," \
+  "the download files of product codes ${codes[0]} and ${codes[-1]} deleted and the others kept"
 
 # --- The environment check under the versions Wine reports with our manifest.
 for version in win81 win10; do                          # 6.3 -> 10, 10.0 -> 11: accepted

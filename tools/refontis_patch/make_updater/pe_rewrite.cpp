@@ -158,12 +158,16 @@ PeRewrite ReplaceDataResources(std::span<const uint8_t> f, const std::vector<Dat
   };
   auto leaves = ReadResourceTree(f.subspan(rsrc.rawPointer, rsrc.rawSize), imageBytes);
   if (!leaves) return Refuse("has a damaged resource section: cannot be rewritten");
-  const ResourceKey ini = NamedKey("INIFILE"), patch = NamedKey("FONT_PA");
+  const ResourceKey ini = NamedKey("INIFILE");
+  std::vector<ResourceKey> replaced;
+  for (const char* type : kDataResourceTypes) replaced.push_back(NamedKey(type));
   uint16_t language = leaves->empty() ? 0 : leaves->front().language;
   for (const auto& leaf : *leaves) {
     if (leaf.type == ini) language = leaf.language;
   }
-  std::erase_if(*leaves, [&](const ResourceLeaf& l) { return l.type == ini || l.type == patch; });
+  std::erase_if(*leaves, [&](const ResourceLeaf& l) {
+    return std::find(replaced.begin(), replaced.end(), l.type) != replaced.end();
+  });
   for (const auto& d : data)
     leaves->push_back({NamedKey(d.type), IdKey(d.id), language, 0, d.bytes});
   const std::vector<uint8_t> tree = WriteResourceTree(*leaves, rsrc.rva);

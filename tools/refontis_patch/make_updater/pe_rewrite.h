@@ -1,5 +1,5 @@
-// A copy of a prebuilt Windows program with its INIFILE and FONT_PA resources replaced and
-// every other resource, section and header kept.
+// A copy of a prebuilt Windows program with its data resources (INIFILE, FONT_PA, PRODCODE)
+// replaced and every other resource, section and header kept.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,12 @@
 
 namespace refontis::tools {
 
+// The resource types that hold a maker's data: the configuration, the patches and the product
+// codes. Those of the prebuilt program all make way for the maker's.
+inline constexpr const char* kDataResourceTypes[] = {"INIFILE", "FONT_PA", "PRODCODE"};
+
 struct DataResource {
-  std::string type;  // "INIFILE" or "FONT_PA"
+  std::string type;  // one of kDataResourceTypes
   uint16_t id = 0;
   std::vector<uint8_t> bytes;
 };
@@ -23,9 +27,9 @@ struct PeRewrite {
 // Whether the bytes start as a Windows program does ("MZ").
 bool LooksLikePe(std::span<const uint8_t> file);
 
-// The program `file` with every INIFILE and FONT_PA resource dropped and `data` added in their
-// place. Refused: no PE image, a signature (signing must come last), no resource section, a
-// damaged resource tree, or a section after the resources that the program needs at run time
+// The program `file` with every resource of a kDataResourceTypes type dropped and `data` added
+// in their place. Refused: no PE image, a signature (signing must come last), no resource section,
+// a damaged resource tree, or a section after the resources that the program needs at run time
 // (only discardable ones, such as the relocations, can be moved).
 PeRewrite ReplaceDataResources(std::span<const uint8_t> file,
                                const std::vector<DataResource>& data);

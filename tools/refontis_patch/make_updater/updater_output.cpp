@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "search/product_codes.h"
+
 namespace refontis::tools {
 namespace {
 
@@ -51,8 +53,12 @@ bool WriteUpdaterFiles(const std::string& dir, const UpdaterTexts& texts,
     list += "FONT_PA " + std::to_string(kFirstPatchResourceId + static_cast<int>(i)) + " " +
             PatchFileInOutput(stems[i]) + "\n";
   }
+  // The program's own copy of the codes: without it the updater would delete nothing.
+  list += std::string(kProductCodesResourceType) + " " + std::to_string(kProductCodesResourceId) +
+          " " + kProductCodesResourceFile + "\n";
   return WriteFile(out / "refontis.ini", ConfigurationText(texts), problem) &&
          WriteFile(out / "product_codes.txt", codes, problem) &&
+         WriteFile(out / kProductCodesResourceFile, ProductCodesText(products), problem) &&
          WriteFile(out / "resources.list", list, problem);
 }
 

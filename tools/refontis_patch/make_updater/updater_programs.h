@@ -1,5 +1,6 @@
 // The prebuilt programs that become the maker's updaters: the Windows program gets the data as
-// its INIFILE and FONT_PA resources, the POSIX program gets it appended to a copy of itself.
+// its INIFILE, FONT_PA and PRODCODE resources, the POSIX program gets it appended to a copy of
+// itself.
 #pragma once
 
 #include <cstdint>
