@@ -13,8 +13,9 @@ std::vector<FolderEntry> WalkableEntries(
     if (!entry.name || entry.name->empty() || entry.name->find('?') != std::string::npos) {
       continue;
     }
+    if (IsRemoteOnlyEntry(entry.attributes)) continue;
     const bool folder = (entry.attributes & kAttributeDirectory) != 0;
-    const bool redirected = (entry.attributes & kAttributeReparsePoint) != 0;
+    const bool redirected = IsLinkEntry(entry.attributes, entry.reparseTag);
     if (folder && redirected && *entry.name != "." && *entry.name != ".." &&
         whereLinkLeads(*entry.name) != LinkTarget::kSameVolume) {
       continue;

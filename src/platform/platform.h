@@ -86,6 +86,9 @@ enum class ReplaceResult {
 class InstalledFile {
  public:
   virtual ~InstalledFile() = default;
+  // Whether the folder is held for the job so that nobody can rename or replace it meanwhile;
+  // when it could not be, nothing is written beside the file.
+  virtual bool FolderHeld() const { return true; }
   // The content as read when the file was opened, with `slack` zero bytes after it; nothing
   // when it could not be read whole, is empty or is 2 GiB or more.
   virtual std::optional<ByteBuffer> Content(size_t slack) = 0;

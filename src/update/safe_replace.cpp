@@ -56,6 +56,7 @@ void RemoveStaleStagingFiles(platform::InstalledFile& installed, const std::stri
 SwapOutcome SwapInBytes(platform::Platform& platform, platform::InstalledFile& installed,
                         const std::string& fontFileName, std::span<const uint8_t> bytes,
                         uint32_t expectedSum, bool allowRestart) {
+  if (!installed.FolderHeld()) return SwapOutcome::kSwapFailed;
   const std::string staging = MakeStagingFile(platform, installed, fontFileName, bytes);
   if (staging.empty()) return SwapOutcome::kCannotStage;
 

@@ -1,4 +1,5 @@
-// Which listed entries a walk may see: lost characters and folders that lead off the drive.
+// Which listed entries a walk may see: lost characters, folders that lead off the drive, and
+// reparse points that are no links.
 #include "platform/listing_rules.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,12 @@ TEST(WalkableEntries, RedirectedFoldersAreEnteredOnlyOnTheSameVolume) {
   const std::vector<ListedEntry> listed = {
       {".", kFolder},
       {"..", kFolder},
-      {"junction-same", kLink},
-      {"junction-to-d", kLink},
-      {"mounted-volume", kLink},
-      {"link-to-share", kLink},
+      {"junction-same", kLink, kReparseTagMountPoint},
+      {"junction-to-d", kLink, kReparseTagMountPoint},
+      {"mounted-volume", kLink, kReparseTagMountPoint},
+      {"link-to-share", kLink, kReparseTagSymlink},
       {"plain", kFolder},
-      {"font-link.otf", kAttributeReparsePoint},  // a linked file is read like a file
+      {"font-link.otf", kAttributeReparsePoint, kReparseTagSymlink},  // read like a file
       {"font.otf", 0x20},
   };
   std::vector<std::string> asked;
@@ -65,6 +66,46 @@ TEST(WalkableEntries, NamesWithLostCharactersAreLeftOut) {
     return LinkTarget::kUnknown;
   });
   EXPECT_EQ(Names(entries), (std::vector<std::string>{"\x83\x5C.otf", "\x93\xFA\x96\x7B"}));
+}
+
+// Cloud, deduplicated and compressed files are reparse points too, and ordinary files: found and
+// walked like any other. A placeholder whose data is in the cloud is never offered: opening it
+// would download it.
+TEST(WalkableEntries, OnlyNameSurrogatesAreLinksAndCloudOnlyEntriesAreLeftOut) {
+  constexpr uint32_t kCloudTag = 0x9000001A;  // IO_REPARSE_TAG_CLOUD_1
+  constexpr uint32_t kDedupTag = 0x80000013;  // IO_REPARSE_TAG_DEDUP
+  constexpr uint32_t kWofTag = 0x80000017;    // IO_REPARSE_TAG_WOF (compact /EXE)
+  constexpr uint32_t kArchive = 0x20;
+  struct Case {
+    const char* name;
+    uint32_t attributes;
+    uint32_t tag;
+    bool offered;
+    bool asksWhereItLeads;
+  };
+  const Case cases[] = {
+      {"hydrated.otf", kArchive | kAttributeReparsePoint, kCloudTag, true, false},
+      {"deduplicated.otf", kArchive | kAttributeReparsePoint, kDedupTag, true, false},
+      {"compressed.otf", kArchive | kAttributeReparsePoint, kWofTag, true, false},
+      {"OneDrive", kFolder | kAttributeReparsePoint, kCloudTag, true, false},
+      {"online-only.otf", kArchive | kAttributeReparsePoint | kAttributeRecallOnDataAccess,
+       kCloudTag, false, false},
+      {"recall-on-open.otf", kArchive | kAttributeRecallOnOpen, 0, false, false},
+      {"offline.otf", kArchive | kAttributeOffline, 0, false, false},
+      {"online-only-folder", kFolder | kAttributeReparsePoint | kAttributeRecallOnOpen, kCloudTag,
+       false, false},
+      {"junction", kLink, kReparseTagMountPoint, true, true},
+      {"symlinked-folder", kLink, kReparseTagSymlink, true, true},
+  };
+  for (const Case& c : cases) {
+    bool asked = false;
+    const auto entries = WalkableEntries({{c.name, c.attributes, c.tag}}, [&](const std::string&) {
+      asked = true;
+      return LinkTarget::kSameVolume;
+    });
+    EXPECT_EQ(entries.size(), c.offered ? 1u : 0u) << c.name;
+    EXPECT_EQ(asked, c.asksWhereItLeads) << c.name;
+  }
 }
 
 }  // namespace

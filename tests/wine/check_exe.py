@@ -15,7 +15,7 @@ import sys
 MACHINES = {"i386": 0x14C, "amd64": 0x8664}
 MANIFEST_ARCH = {"i386": "x86", "amd64": "amd64"}
 SYSTEM_DLLS = {
-    "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "shlwapi.dll",
+    "kernel32.dll", "ntdll.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "shlwapi.dll",
     "comctl32.dll", "msvcrt.dll", "ole32.dll", "comdlg32.dll", "version.dll",
 }
 RT_ICON, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 6, 14, 16, 24

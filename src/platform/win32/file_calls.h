@@ -4,22 +4,19 @@
 // right, so only such a model shows what the code does on a real system).
 #pragma once
 
+#include "platform/win32/windows_api.h"
+// After <windows.h>, which they need.
+#include <aclapi.h>
+#include <winternl.h>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/win32/windows_api.h"
-
-#include <winternl.h>
 
 namespace refontis::platform {
-
-// Attributes of cloud placeholders (the SDK of the build may predate them): reading such a file,
-// or listing such a folder, makes the system fetch its data from the network first.
-inline constexpr DWORD kAttributeRecallOnOpen = 0x00040000;
-inline constexpr DWORD kAttributeRecallOnDataAccess = 0x00400000;
 
 struct FileCalls {
   // Opens relative to a held folder handle (ObjectAttributes.RootDirectory): the one way to

@@ -75,13 +75,15 @@ Win32Platform::~Win32Platform() = default;  // the mutex handle goes with the pr
 
 std::unique_ptr<ReadableFile> Win32Platform::OpenForRead(const std::string& path,
                                                          ShareMode mode) {
-  const DWORD share = mode == ShareMode::kExclusive ? 0 : (FILE_SHARE_READ | FILE_SHARE_WRITE);
+  // Others keep working on the file while it is read (a sync client or a font manager holds it
+  // with write or delete access): what was read is checked by identity and sum where it counts.
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const DWORD share = mode == ShareMode::kExclusive ? 0 : kShareAll;
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  // A font the system has loaded stays open for reading: it is read while others only read.
   if (h == INVALID_HANDLE_VALUE && mode == ShareMode::kExclusive &&
       GetLastError() == ERROR_SHARING_VIOLATION) {
-    h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    h = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (h == INVALID_HANDLE_VALUE) return nullptr;

@@ -1,158 +1,84 @@
-// Safe replacement of an installed file on Windows: the folder held open (so that it cannot be
-// renamed or replaced by a junction meanwhile), no reparse point followed, the file checked by
-// volume serial number and file index right before ReplaceFileA swaps the staging file in.
-#include <limits>
-#include <new>
+// Safe replacement of an installed file on Windows. The font's folder is held, with access that
+// makes sharing apply and without sharing deletion, so that it can be neither renamed nor
+// replaced by a junction while the job runs; every entry of it is then reached relative to that
+// handle, never by a path, and the revised file takes the font's name by one rename of its own
+// handle (on NTFS one logged metadata operation: after a power cut the name holds the whole old
+// or the whole revised font).
+#include <map>
 
+#include "platform/win32/file_calls.h"
+#include "platform/win32/handle_ops.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
-#include "platform/win32/windows_api.h"
 
 namespace refontis::platform {
 namespace {
 
-struct FileIdentity {
-  DWORD volume = 0;
-  DWORD indexHigh = 0;
-  DWORD indexLow = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Listing and traversal are data access: sharing applies to them, so the missing
+// FILE_SHARE_DELETE keeps every other process from opening the folder to rename or remove it.
+constexpr ACCESS_MASK kFolderAccess =
+    FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr ACCESS_MASK kStagingAccess =
+    GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
+constexpr ULONG kFileOpen = 0x00000001;
+constexpr ULONG kFileCreate = 0x00000002;
+// A scanner or an indexer holds a fresh file for a moment: asked again before the file counts
+// as held for good.
+constexpr int kHeldAttempts = 5;
+constexpr DWORD kHeldPauseMs = 200;
 
-class Handle {
+// The path the system opened for `h`, links resolved, in its "\\?\" form.
+std::optional<std::wstring> FinalPathOf(const FileCalls& calls, HANDLE h) {
+  std::wstring buffer(MAX_PATH + 1, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD n =
+        calls.getFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return std::nullopt;
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return buffer;
+    }
+    if (n > 0x8000) return std::nullopt;
+    buffer.assign(n + 1, L'\0');
+  }
+  return std::nullopt;
+}
+
+// Writes into a staging file whose handle the installed file keeps: the same handle later
+// becomes the font by its rename, or removes the file.
+class HeldStagingWriter : public WritableFile {
  public:
-  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-  ~Handle() { Reset(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE Release() {
-    HANDLE h = h_;
-    h_ = INVALID_HANDLE_VALUE;
-    return h;
-  }
-  void Reset(HANDLE h = INVALID_HANDLE_VALUE) {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-    h_ = h;
-  }
+  HeldStagingWriter(const FileCalls& calls, HANDLE h) : calls_(calls), h_(h) {}
+  bool Write(std::span<const uint8_t> bytes) override { return WriteAll(calls_, h_, bytes); }
+  bool Sync() override { return calls_.flushFileBuffers(h_) != 0; }
+  bool Close() override { return true; }  // every write was synchronous
 
  private:
+  const FileCalls& calls_;
   HANDLE h_;
 };
 
-// The identity of an opened file; nothing when it is a reparse point or not of the kind asked.
-std::optional<FileIdentity> IdentityOf(HANDLE h, bool directory) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return std::nullopt;
-  if (((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != directory) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-}
-
-// Opens a name itself, never what a reparse point (junction, symbolic link) leads to.
-HANDLE OpenNoFollow(const std::string& path, DWORD access, DWORD share, bool directory) {
-  const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | (directory ? FILE_FLAG_BACKUP_SEMANTICS : 0);
-  return CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
-}
-
-std::optional<ByteBuffer> ReadHandle(HANDLE h, size_t slack) {
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(h, &size)) return std::nullopt;
-  if (size.QuadPart <= 0 || size.QuadPart > std::numeric_limits<int32_t>::max()) {
-    return std::nullopt;
-  }
-  const size_t length = static_cast<size_t>(size.QuadPart);
-  ByteBuffer bytes;
-  try {
-    bytes = ZeroedBuffer(length + slack);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-  size_t done = 0;
-  while (done < length) {
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
-    if (!ReadFile(h, bytes.data() + done, want, &got, nullptr) || got == 0) return std::nullopt;
-    done += got;
-  }
-  return bytes;
-}
-
-// The path under which the system opens `path`, junctions and symbolic links resolved.
-std::optional<std::string> FinalPath(const std::string& path) {
-  Handle h(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!h.valid()) return std::nullopt;
-  char buffer[MAX_PATH + 16] = {};
-  const DWORD n = GetFinalPathNameByHandleA(h.get(), buffer, sizeof buffer,
-                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (n == 0 || n >= sizeof buffer) return std::nullopt;
-  std::string final(buffer, n);
-  if (final.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + final.substr(8);
-  if (final.rfind("\\\\?\\", 0) == 0) return final.substr(4);
-  return final;
-}
-
-// The identity of the file a path leads to now, links followed.
-std::optional<FileIdentity> IdentityBehind(const std::string& path) {
-  Handle h(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, 0, nullptr));
-  if (!h.valid()) return std::nullopt;
-  return IdentityOf(h.get(), false);
-}
-
-// A failure that means another process holds the file open.
-bool IsInUse(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_USER_MAPPED_FILE ||
-         error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
-}
-
-// The name under which ReplaceFileA keeps the installed file while it swaps: the staging name
-// with one more digit, so it stays within the job's own naming and a later run removes it as a
-// leftover ("f.otf.123.rfxstage" -> "f.otf.1230.rfxstage").
-std::string BackupNameOf(const std::string& stagingName) {
-  const size_t suffix = stagingName.rfind('.');
-  if (suffix == std::string::npos) return stagingName + "0";
-  return stagingName.substr(0, suffix) + "0" + stagingName.substr(suffix);
-}
-
-class StagingFile : public WritableFile {
- public:
-  explicit StagingFile(HANDLE h) : h_(h) {}
-  bool Write(std::span<const uint8_t> bytes) override {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-      DWORD wrote = 0;
-      if (!WriteFile(h_.get(), bytes.data() + done, want, &wrote, nullptr) || wrote == 0) {
-        return false;
-      }
-      done += wrote;
-    }
-    return true;
-  }
-  bool Sync() override { return h_.valid() && FlushFileBuffers(h_.get()) != 0; }
-  bool Close() override {
-    if (!h_.valid()) return false;
-    return CloseHandle(h_.Release()) != 0;
-  }
-
- private:
-  Handle h_;
+struct StagedFile {
+  CallsHandle handle;
+  FileIdentity identity;
 };
 
 class Win32InstalledFile : public InstalledFile {
  public:
-  Win32InstalledFile(std::string given, std::string folder, std::string path, HANDLE folderHandle,
-                     FileIdentity folderId, FileIdentity fileId, std::optional<ByteBuffer> content)
-      : given_(std::move(given)),
+  Win32InstalledFile(const FileCalls& calls, std::wstring folderPath, std::wstring leaf,
+                     CallsHandle folder, bool held, FileIdentity fileId,
+                     std::optional<ByteBuffer> content)
+      : calls_(calls),
+        folderPath_(std::move(folderPath)),
+        leaf_(std::move(leaf)),
         folder_(std::move(folder)),
-        path_(std::move(path)),
-        folderHandle_(folderHandle),
-        folderId_(folderId),
+        held_(held),
         fileId_(fileId),
         content_(std::move(content)) {}
+
+  bool FolderHeld() const override { return held_; }
 
   std::optional<ByteBuffer> Content(size_t slack) override {
     if (!content_) return std::nullopt;
@@ -163,170 +89,241 @@ class Win32InstalledFile : public InstalledFile {
   }
 
   std::unique_ptr<WritableFile> CreateStaging(const std::string& name) override {
-    // CREATE_NEW fails on any existing name, a reparse point included.
-    HANDLE h = CreateFileA((folder_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<StagingFile>(h);
+    const auto leaf = Cp932ToWide(name);
+    if (!held_ || !leaf || staged_.count(name) != 0) return nullptr;
+    // FILE_CREATE never opens an existing entry, a planted link included. Read is shared for
+    // scanners; deletion is not, so nobody but us renames or removes the file meanwhile.
+    Opened opened =
+        OpenInFolder(calls_, folder_.get(), *leaf, kStagingAccess, FILE_SHARE_READ, kFileCreate);
+    if (!opened.handle.valid()) return nullptr;
+    const auto facts = FactsOf(calls_, opened.handle.get());
+    if (!facts) {
+      (void)MarkForDeletion(calls_, opened.handle.get());
+      return nullptr;
+    }
+    const HANDLE h = opened.handle.get();
+    staged_.emplace(name, StagedFile{std::move(opened.handle), facts->identity});
+    return std::make_unique<HeldStagingWriter>(calls_, h);
   }
 
   std::optional<ByteBuffer> ReadStaging(const std::string& name) override {
-    Handle h(OpenNoFollow(folder_ + name, GENERIC_READ, FILE_SHARE_READ, false));
-    if (!h.valid() || !IdentityOf(h.get(), false)) return std::nullopt;
-    return ReadHandle(h.get(), 0);
+    if (const auto it = staged_.find(name); it != staged_.end()) {
+      return ReadWhole(calls_, it->second.handle.get(), 0);
+    }
+    Opened opened = OpenEntry(name, GENERIC_READ | FILE_READ_ATTRIBUTES);
+    if (!opened.handle.valid()) return std::nullopt;
+    const auto facts = FactsOf(calls_, opened.handle.get());
+    if (!facts || facts->IsLink() || facts->IsRemoteOnly()) return std::nullopt;
+    return ReadWhole(calls_, opened.handle.get(), 0);
   }
 
   bool RemoveStaging(const std::string& name) override {
-    return DeleteFileA((folder_ + name).c_str()) != 0;
+    if (const auto it = staged_.find(name); it != staged_.end()) {
+      const DWORD error = MarkForDeletion(calls_, it->second.handle.get());
+      staged_.erase(it);  // the last handle: the file goes with it
+      return error == ERROR_SUCCESS;
+    }
+    // A leftover of an ended run; a link of that name goes itself, never what it leads to.
+    Opened opened = OpenEntry(name, DELETE | FILE_READ_ATTRIBUTES);
+    if (!opened.handle.valid()) return false;
+    return MarkForDeletion(calls_, opened.handle.get()) == ERROR_SUCCESS;
   }
 
   std::optional<std::vector<std::string>> FolderNames() override {
-    WIN32_FIND_DATAA data{};
-    HANDLE h = FindFirstFileA((folder_ + "*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = calls_.findFirstFileW((folderPath_ + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return std::nullopt;
     std::vector<std::string> names;
     do {
-      names.emplace_back(data.cFileName);
-    } while (FindNextFileA(h, &data));
-    FindClose(h);
+      data.cFileName[MAX_PATH - 1] = L'\0';
+      // A name without a code page 932 form is none of our staging files.
+      if (auto name = WideToCp932Exact(data.cFileName)) names.push_back(std::move(*name));
+    } while (calls_.findNextFileW(find, &data));
+    calls_.findClose(find);
     return names;
   }
 
   ReplaceResult ReplaceWith(const std::string& stagingName) override {
-    if (!StillInPlace()) return ReplaceResult::kChanged;
-    const std::string staging = folder_ + stagingName;
-    Handle check(OpenNoFollow(staging, FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false));
-    const auto stagedId = check.valid() ? IdentityOf(check.get(), false) : std::nullopt;
-    check.Reset();
-    if (!stagedId) return ReplaceResult::kFailed;
+    const auto staged = staged_.find(stagingName);
+    if (!held_ || staged == staged_.end()) return ReplaceResult::kFailed;
 
-    // Asked first: a ReplaceFileA that fails on a held file may leave a file of its own behind
-    // (Wine leaves an empty "rf*.tmp" beside it).
-    const DWORD refusal = DeleteAccessRefusal();
-    if (IsInUse(refusal)) return ReplaceResult::kInUse;
-    // ReplaceFileA keeps the installed file's attributes and security descriptor. Given a
-    // backup name, it never leaves the installed name empty: a failure either keeps both files
-    // under their names or leaves the installed file under the backup name, to be put back.
-    const std::string backup = folder_ + BackupNameOf(stagingName);
-    if (ReplaceFileA(path_.c_str(), staging.c_str(), backup.c_str(), REPLACEFILE_WRITE_THROUGH,
-                     nullptr, nullptr)) {
-      // A backup that cannot go now (held open by a scanner) bears our staging naming: the
-      // next run removes it beside the font.
-      DeleteFileA(backup.c_str());
-      fileId_ = *stagedId;
-      return ReplaceResult::kReplaced;
+    // The installed name, opened again through the held folder: delete access tells whether
+    // another process holds the font (a loaded font is shared for reading only).
+    Opened target = OpenRetried(leaf_, DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL);
+    const bool heldByAnother = IsHeldByAnother(target.error);
+    if (heldByAnother) target = OpenEntryWide(leaf_, FILE_READ_ATTRIBUTES | READ_CONTROL);
+    if (!target.handle.valid()) {
+      return target.error == ERROR_ACCESS_DENIED ? ReplaceResult::kFailed : ReplaceResult::kChanged;
     }
-    const DWORD replaceError = GetLastError();
-    if (IsInUse(replaceError)) return ReplaceResult::kInUse;
-    if (replaceError == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-      // The installed file stands under the backup name; the new one has not taken its place.
-      if (MoveFileExA(staging.c_str(), path_.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(backup.c_str());
-        fileId_ = *stagedId;
-        return ReplaceResult::kReplaced;
-      }
-      MoveFileExA(backup.c_str(), path_.c_str(), MOVEFILE_WRITE_THROUGH);
+    const auto facts = FactsOf(calls_, target.handle.get());
+    if (!facts || facts->IsLink() || facts->IsDirectory() || facts->identity != fileId_) {
+      return ReplaceResult::kChanged;
+    }
+    // Refused for good, here and at the next start alike.
+    if (facts->IsReadOnly()) return ReplaceResult::kFailed;
+    if (heldByAnother) return ReplaceResult::kInUse;
+    if (!CarryOver(target.handle.get(), staged->second.handle.get(), facts->attributes)) {
       return ReplaceResult::kFailed;
     }
-    // Where ReplaceFileA cannot be used (a volume without the streams or descriptors it copies;
-    // ERROR_UNABLE_TO_MOVE_REPLACEMENT, which with a backup name leaves both files in place),
-    // a plain replacing rename does the swap.
-    if (MoveFileExA(staging.c_str(), path_.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      fileId_ = *stagedId;
-      return ReplaceResult::kReplaced;
+    // Our own handle on the font would refuse the rename like anybody else's.
+    target.handle.Reset();
+
+    for (int attempt = 0; attempt < kHeldAttempts; ++attempt) {
+      if (attempt > 0) calls_.sleep(kHeldPauseMs);
+      const DWORD error =
+          RenameIntoFolder(calls_, staged->second.handle.get(), folder_.get(), leaf_);
+      if (error == ERROR_SUCCESS) {
+        fileId_ = staged->second.identity;
+        staged_.erase(staged);
+        return ReplaceResult::kReplaced;
+      }
+      // A target that another process has open refuses the rename with access denied.
+      if (error != ERROR_ACCESS_DENIED && !IsHeldByAnother(error)) return ReplaceResult::kFailed;
     }
-    const DWORD error = GetLastError();
-    // Refused although the file could be opened for deletion: something holds it (a mapped
-    // view of a loaded font). A read-only file is refused so too, and for good: a swap at the
-    // restart would fail the same way.
-    const DWORD attributes = GetFileAttributesA(path_.c_str());
-    const bool readOnly =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (IsInUse(error) || (error == ERROR_ACCESS_DENIED && refusal == ERROR_SUCCESS && !readOnly)) {
-      return ReplaceResult::kInUse;
-    }
-    return ReplaceResult::kFailed;
+    return ReplaceResult::kInUse;
   }
 
   bool ReplaceAtRestart(const std::string& stagingName) override {
-    return MoveFileExA((folder_ + stagingName).c_str(), path_.c_str(),
-                       MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING) != 0;
+    const auto staged = staged_.find(stagingName);
+    const auto stagingLeaf = Cp932ToWide(stagingName);
+    if (!held_ || staged == staged_.end() || !stagingLeaf) return false;
+    // The system's list of renames at the next start holds paths: the one step that names
+    // the folder again, taken by the system before any user can log on.
+    if (!calls_.moveFileExW((folderPath_ + *stagingLeaf).c_str(), (folderPath_ + leaf_).c_str(),
+                            MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)) {
+      return false;
+    }
+    staged_.erase(staged);  // closed, not deleted: the staging file waits for the restart
+    return true;
   }
 
  private:
-  // The folder path still names the folder held open, and the installed name the file read:
-  // neither replaced by another file, a junction or a symbolic link.
-  bool StillInPlace() const {
-    Handle folder(OpenNoFollow(folder_, FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true));
-    if (!folder.valid() || IdentityOf(folder.get(), true) != folderId_) return false;
-    Handle file(OpenNoFollow(path_, FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false));
-    return file.valid() && IdentityOf(file.get(), false) == fileId_ &&
-           IdentityBehind(given_) == fileId_;
+  Opened OpenEntryWide(const std::wstring& leaf, ACCESS_MASK access) {
+    return OpenInFolder(calls_, folder_.get(), leaf, access, kShareAll, kFileOpen);
   }
 
-  // Why the installed file cannot be opened for deletion (ERROR_SUCCESS when it can): a
-  // sharing violation when another process holds it without sharing deletion.
-  DWORD DeleteAccessRefusal() const {
-    HANDLE h =
-        OpenNoFollow(path_, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false);
-    if (h == INVALID_HANDLE_VALUE) return GetLastError();
-    CloseHandle(h);
-    return ERROR_SUCCESS;
+  Opened OpenEntry(const std::string& name, ACCESS_MASK access) {
+    const auto leaf = Cp932ToWide(name);
+    if (!leaf) return Opened{CallsHandle(), ERROR_INVALID_NAME};
+    return OpenRetried(*leaf, access);
   }
 
-  std::string given_;   // as the search found it
-  std::string folder_;  // the real folder, with its trailing backslash
-  std::string path_;
-  Handle folderHandle_;
-  FileIdentity folderId_;
+  Opened OpenRetried(const std::wstring& leaf, ACCESS_MASK access) {
+    Opened opened = OpenEntryWide(leaf, access);
+    for (int attempt = 1; attempt < kHeldAttempts && IsHeldByAnother(opened.error); ++attempt) {
+      calls_.sleep(kHeldPauseMs);
+      opened = OpenEntryWide(leaf, access);
+    }
+    return opened;
+  }
+
+  // What a replaced file kept of the installed one before: its security descriptor (who may
+  // read and change the font) and its attributes.
+  bool CarryOver(HANDLE from, HANDLE to, DWORD attributes) {
+    PSID owner = nullptr;
+    PSID group = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    constexpr SECURITY_INFORMATION kAll =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    if (calls_.getSecurityInfo(from, SE_FILE_OBJECT, kAll, &owner, &group, &dacl, nullptr,
+                               &descriptor) != ERROR_SUCCESS) {
+      return false;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    const bool isProtected = descriptor != nullptr &&
+                             GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+                             (control & SE_DACL_PROTECTED) != 0;
+    const SECURITY_INFORMATION inheritance =
+        isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION;
+    DWORD set =
+        calls_.setSecurityInfo(to, SE_FILE_OBJECT, kAll | inheritance, owner, group, dacl, nullptr);
+    // Only the restore privilege lets a process give a file an owner outside its own token:
+    // the font then keeps who may use it, and the owner is ours.
+    if (set != ERROR_SUCCESS) {
+      set = calls_.setSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance,
+                                   nullptr, nullptr, dacl, nullptr);
+    }
+    if (descriptor != nullptr) calls_.localFree(descriptor);
+    if (set != ERROR_SUCCESS) return false;
+
+    FILE_BASIC_INFO basic{};  // zero times: left as they are
+    basic.FileAttributes =
+        attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return calls_.setFileInformationByHandle(to, FileBasicInfo, &basic, sizeof basic) != 0;
+  }
+
+  const FileCalls& calls_;
+  std::wstring folderPath_;  // "\\?\" form, with its trailing backslash
+  std::wstring leaf_;        // the installed file's name in the folder
+  CallsHandle folder_;
+  bool held_;  // opened without sharing deletion; otherwise only read
   FileIdentity fileId_;
   std::optional<ByteBuffer> content_;
+  std::map<std::string, StagedFile> staged_;
 };
 
 }  // namespace
 
-std::unique_ptr<InstalledFile> Win32Platform::OpenInstalledFile(const std::string& given) {
+std::unique_ptr<InstalledFile> OpenInstalledFileWith(const FileCalls& calls,
+                                                     const std::string& given) {
+  const auto wideGiven = Cp932ToWide(given);
+  if (!wideGiven) return nullptr;
   // Junctions and links already in place when the job starts (a folder reached a second way)
-  // are resolved once, here; from then on no reparse point is followed.
-  const auto real = FinalPath(given);
-  if (!real) return nullptr;
-  const std::string& path = *real;
-  const char* name = PathFindFileNameA(path.c_str());
-  if (name == path.c_str() || *name == '\0') return nullptr;
-  const std::string folder = path.substr(0, static_cast<size_t>(name - path.c_str()));
+  // are resolved once, here; from then on no path is looked up below the held folder.
+  CallsHandle probe(calls,
+                    calls.createFileW(wideGiven->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!probe.valid()) return nullptr;
+  const auto behind = FactsOf(calls, probe.get());
+  // A placeholder whose data is in the cloud is never read: reading would download it.
+  if (!behind || behind->IsDirectory() || behind->IsRemoteOnly()) return nullptr;
+  const auto final = FinalPathOf(calls, probe.get());
+  probe.Reset();
+  if (!final) return nullptr;
+  const size_t slash = final->rfind(L'\\');
+  if (slash == std::wstring::npos || slash + 1 >= final->size()) return nullptr;
+  const std::wstring folderPath = final->substr(0, slash + 1);
+  const std::wstring leaf = final->substr(slash + 1);
 
-  // Held without sharing deletion for the whole job: the folder cannot be renamed, removed or
-  // replaced by a junction while it is open. Another process's delete access makes that
-  // impossible; the folder is then only checked again right before the swap.
-  HANDLE folderHandle =
-      OpenNoFollow(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, true);
-  if (folderHandle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
-    folderHandle = OpenNoFollow(folder, FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true);
+  const DWORD folderFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+  bool held = true;
+  CallsHandle folder(calls, calls.createFileW(folderPath.c_str(), kFolderAccess,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, folderFlags, nullptr));
+  if (!folder.valid()) {
+    // Another process has the folder open to rename or remove it: the font is read, and left
+    // as it is.
+    if (GetLastError() != ERROR_SHARING_VIOLATION) return nullptr;
+    held = false;
+    folder = CallsHandle(calls, calls.createFileW(folderPath.c_str(), kFolderAccess, kShareAll,
+                                                  nullptr, OPEN_EXISTING, folderFlags, nullptr));
+    if (!folder.valid()) return nullptr;
   }
-  if (folderHandle == INVALID_HANDLE_VALUE) return nullptr;
-  Handle heldFolder(folderHandle);
-  const auto folderId = IdentityOf(folderHandle, true);
-  if (!folderId) return nullptr;
+  const auto folderFacts = FactsOf(calls, folder.get());
+  if (!folderFacts || !folderFacts->IsDirectory() || folderFacts->IsLink()) return nullptr;
 
-  // Read exclusively; a font the system has loaded is held open for reading, and is then read
-  // while others only read it too.
-  Handle file(OpenNoFollow(path, GENERIC_READ, 0, false));
-  if (!file.valid() && GetLastError() == ERROR_SHARING_VIOLATION) {
-    file.Reset(OpenNoFollow(path, GENERIC_READ, FILE_SHARE_READ, false));
+  Opened file = OpenInFolder(calls, folder.get(), leaf, GENERIC_READ | FILE_READ_ATTRIBUTES,
+                             kShareAll, kFileOpen);
+  if (!file.handle.valid()) return nullptr;
+  const auto facts = FactsOf(calls, file.handle.get());
+  // The file in the held folder must be the one the given path led to a moment ago.
+  if (!facts || facts->IsLink() || facts->IsDirectory() || facts->IsRemoteOnly() ||
+      facts->identity != behind->identity) {
+    return nullptr;
   }
-  if (!file.valid()) return nullptr;
-  const auto fileId = IdentityOf(file.get(), false);
-  if (!fileId || IdentityBehind(given) != fileId) return nullptr;
-  auto content = ReadHandle(file.get(), 0);
-  // Closed before the swap: our own handle would make the swap fail as "in use".
-  file.Reset();
-  return std::make_unique<Win32InstalledFile>(given, folder, path, heldFolder.Release(), *folderId,
-                                              *fileId, std::move(content));
+  auto content = ReadWhole(calls, file.handle.get(), 0);
+  // Closed before the swap: our own handle would make the rename fail as "in use".
+  file.handle.Reset();
+  return std::make_unique<Win32InstalledFile>(calls, folderPath, leaf, std::move(folder), held,
+                                              facts->identity, std::move(content));
+}
+
+std::unique_ptr<InstalledFile> Win32Platform::OpenInstalledFile(const std::string& path) {
+  return OpenInstalledFileWith(SystemFileCalls(), path);
 }
 
 }  // namespace refontis::platform
