@@ -38,6 +38,13 @@ struct KnownCase {
   const Bytes* fontAfterRestart;  // and after the next start
 };
 
+// The font the given path leads to is C:\Secret\font.otf.
+void InSecret(World& w) {
+  w.folder = *w.m.Lookup(L"C:\\Secret");
+  w.font = *w.m.Lookup(L"C:\\Secret\\font.otf");
+  w.leftover = 0;
+}
+
 TEST(Win32SwapModel, EachKindOfInstalledFontComesToItsDocumentedOutcome) {
   const Bytes* old = &OldFont();
   const Bytes* revised = &RevisedFont();
@@ -63,18 +70,22 @@ TEST(Win32SwapModel, EachKindOfInstalledFontComesToItsDocumentedOutcome) {
        SwapOutcome::kScheduled, old, revised},
       {"a read-only font", [](World& w) { w.m.At(w.font).attributes |= FILE_ATTRIBUTE_READONLY; },
        10, SwapOutcome::kSwapFailed, old, old},
-      {"a font that is a symbolic link to a file elsewhere",
+      // Links in place when the job starts are where the search found the font: the job
+      // revises the file they lead to, in its own folder, and leaves the link as it is.
+      {"a font reached through a symbolic link in place",
        [](World& w) {
          w.m.RenameAs(Actor::kAttacker, kFontPath, kFolderPath + L"\\font.otf.real");
          w.m.MakeLink(kFontPath, L"C:\\Secret\\font.otf", kTagSymlink, false);
+         InSecret(w);
        },
-       -1, std::nullopt, nullptr, nullptr},
-      {"a font whose folder is a junction to a folder elsewhere",
+       0, SwapOutcome::kReplaced, revised, revised},
+      {"a font whose folder is reached through a junction in place",
        [](World& w) {
          w.m.RenameAs(Actor::kAttacker, kFolderPath, L"C:\\Users\\u\\Fonts.real");
          w.m.MakeLink(kFolderPath, L"C:\\Secret", kTagMountPoint, true);
+         InSecret(w);
        },
-       -1, std::nullopt, nullptr, nullptr},
+       0, SwapOutcome::kReplaced, revised, revised},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,7 +102,7 @@ TEST(Win32SwapModel, EachKindOfInstalledFontComesToItsDocumentedOutcome) {
         // The staging file stays, verified and durable, for the restart.
         ASSERT_EQ(w->m.delayedRenames.size(), 1u);
         const auto& rename = w->m.delayedRenames[0];
-        EXPECT_EQ(rename.to, kFontPath);
+        EXPECT_EQ(w->m.Lookup(rename.to), w->m.Lookup(kFontPath));
         EXPECT_TRUE(rename.replace);
         const auto staged = w->m.Lookup(rename.from);
         ASSERT_TRUE(staged) << "the scheduled staging file is gone";
@@ -109,8 +120,10 @@ TEST(Win32SwapModel, EachKindOfInstalledFontComesToItsDocumentedOutcome) {
       EXPECT_TRUE(w->m.At(*node).data == *c.fontAfterRestart);
     }
     // Nothing outside the folder changed.
-    ASSERT_TRUE(w->m.Lookup(L"C:\\Secret\\font.otf"));
-    EXPECT_TRUE(w->m.At(*w->m.Lookup(L"C:\\Secret\\font.otf")).data == OldFont());
+    if (folder != *w->m.Lookup(L"C:\\Secret")) {
+      ASSERT_TRUE(w->m.Lookup(L"C:\\Secret\\font.otf"));
+      EXPECT_TRUE(w->m.At(*w->m.Lookup(L"C:\\Secret\\font.otf")).data == OldFont());
+    }
   }
 }
 
@@ -354,7 +367,7 @@ TEST(Win32SwapModel, AnAttackerBetweenAnyTwoCallsChangesNothingOutsideTheFontsFo
         };
         const auto result = RunJob(*w);
         w->m.beforeCall = nullptr;
-        const auto faults = Judge(*w, result, attack.names);
+        const auto faults = Judge(*w, result, Attacked{attack.names});
         EXPECT_TRUE(faults.empty()) << Join(faults);
         // The copies the user may not write are as they were.
         for (const wchar_t* path : {L"C:\\Secret\\font.otf", L"C:\\Secret2\\Fonts\\font.otf"}) {

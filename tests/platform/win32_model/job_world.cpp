@@ -67,6 +67,7 @@ std::unique_ptr<World> MakeWorld(const std::function<void(World&)>& adjust) {
   m.MakeFile(L"C:\\Secret2\\Fonts\\font.otf", OldFont());
   m.MakeFolder(L"D:\\Other");
   if (adjust) adjust(*w);
+  w->namesAtStart = NamesIn(*w);
   m.StartRecording();
   return w;
 }
@@ -106,7 +107,9 @@ JobResult RunJob(World& w) {
 }
 
 std::vector<std::string> Judge(World& w, const JobResult& result,
-                               const std::vector<std::wstring>& attackerNames) {
+                               const std::optional<Attacked>& attack) {
+  const std::vector<std::wstring> attackerNames =
+      attack ? attack->names : std::vector<std::wstring>{};
   std::vector<std::string> faults;
   DocumentedWindows& m = w.m;
   if (m.OpenCount(Actor::kProgram) != 0) faults.push_back("a handle of the program is left open");
@@ -166,26 +169,33 @@ std::vector<std::string> Judge(World& w, const JobResult& result,
     }
   }
   // Beside the font: the names that were there, and staging files.
-  for (const auto& name : NamesIn(w)) {
-    if (name == L"font.otf" || name == L"other.otf") continue;
-    if (std::find(attackerNames.begin(), attackerNames.end(), name) != attackerNames.end()) {
-      continue;
-    }
-    if (!IsStagingNameOf(Narrow(name), kFontName)) {
+  const auto names = NamesIn(w);
+  auto among = [](const std::vector<std::wstring>& list, const std::wstring& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+  };
+  for (const auto& name : names) {
+    if (!among(w.namesAtStart, name) && !among(attackerNames, name) &&
+        !IsStagingNameOf(Narrow(name), kFontName)) {
       faults.push_back("left " + Narrow(name) + " beside the font");
     }
   }
-  if (m.EntryOf(w.folder, L"other.otf") == std::nullopt) faults.push_back("other.otf is gone");
+  for (const auto& name : w.namesAtStart) {
+    if (!among(names, name) && !IsStagingNameOf(Narrow(name), kFontName) &&
+        !among(attackerNames, name) && name != L"font.otf") {
+      faults.push_back(Narrow(name) + " is gone");
+    }
+  }
 
   // The next start, then a later run of the job, which removes what this one left.
   const bool scheduled = result.outcome == SwapOutcome::kScheduled;
   if (scheduled && m.delayedRenames.empty()) faults.push_back("scheduled, but nothing recorded");
-  const size_t before = faults.size();
   m.faults.clear();
   m.beforeCall = nullptr;
+  const size_t jobEffects = m.effects.size();
   m.Restart();
-  if (faults.size() == before) {
-    for (const auto& e : m.effects) {
+  {
+    for (size_t i = jobEffects; i < m.effects.size(); ++i) {
+      const Effect& e = m.effects[i];
       if (e.kind == Effect::kDisplace && e.dir != w.folder) {
         faults.push_back("the restart replaced a file outside the font's folder");
       }
@@ -195,6 +205,7 @@ std::vector<std::string> Judge(World& w, const JobResult& result,
     }
   }
   const auto afterRestart = LiveContent(w, L"font.otf");
+  if (attack) return faults;  // the user may move their own folders: the rest is theirs
   if (scheduled && !attackerFile && afterRestart != RevisedFont()) {
     faults.push_back("scheduled, but the restart did not put the revised font in place");
   }

@@ -29,9 +29,11 @@ struct World {
   NodeId leftover = 0;  // a staging file an earlier run left
   Security fontSecurity;
   DWORD fontAttributes = 0;
+  std::vector<std::wstring> namesAtStart;  // the folder's entries when the job starts
 };
 
-// The machine before the job; `adjust` changes it before recording starts.
+// The machine before the job; `adjust` changes it before recording starts (and may name
+// another folder and font as the ones the given path leads to).
 std::unique_ptr<World> MakeWorld(const std::function<void(World&)>& adjust = {});
 
 // What the job came to: not opened (-1), refused as another font (-2), or the update's code
@@ -46,9 +48,14 @@ JobResult RunJob(World& w);
 // renamed or deleted nothing outside the font's folder nor any file of its own there but the
 // font it read, left no handle open, the installed name holds the old or the revised font as
 // the code says, what it left beside the font is staging files only, a later run (after a
-// restart) removes them, and a scheduled swap takes place at the restart.
+// restart) removes them, and a scheduled swap takes place at the restart. After an attack only
+// what the attacker cannot take from the job is asked: nothing outside the folder touched, no
+// file but the one read replaced, and the old or the revised font under its name.
+struct Attacked {
+  std::vector<std::wstring> names;  // what the attacker leaves in the folder
+};
 std::vector<std::string> Judge(World& w, const JobResult& result,
-                               const std::vector<std::wstring>& attackerNames = {});
+                               const std::optional<Attacked>& attack = std::nullopt);
 
 // The states a power cut now could leave in which the installed name does not hold the whole
 // old or the whole revised font.
