@@ -36,6 +36,8 @@ struct KnownCase {
   std::optional<SwapOutcome> outcome;
   const Bytes* fontAfterJob;      // what the installed name holds when the job ends
   const Bytes* fontAfterRestart;  // and after the next start
+  // Another process's step before each of the job's calls, by the call's name.
+  std::function<void(World&, const std::string&)> during = nullptr;
 };
 
 // The font the given path leads to is C:\Secret\font.otf.
@@ -68,6 +70,17 @@ TEST(Win32SwapModel, EachKindOfInstalledFontComesToItsDocumentedOutcome) {
        0, SwapOutcome::kReplaced, revised, revised},
       {"a font the System process has loaded", [](World& w) { w.m.LoadFont(kFontPath); }, 0,
        SwapOutcome::kScheduled, old, revised},
+      // A scanner that shares everything still keeps the font's name from being replaced; it
+      // lets go while the job waits, and the swap is done now, not at a restart.
+      {"a font a scanner holds until the job waits once",
+       [](World& w) {
+         w.m.OpenAs(Actor::kHolder, kFontPath, FILE_READ_DATA | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true);
+       },
+       0, SwapOutcome::kReplaced, revised, revised,
+       [](World& w, const std::string& call) {
+         if (call == "Sleep") w.m.CloseAllOf(Actor::kHolder);
+       }},
       {"a read-only font", [](World& w) { w.m.At(w.font).attributes |= FILE_ATTRIBUTE_READONLY; },
        10, SwapOutcome::kSwapFailed, old, old},
       // Links in place when the job starts are where the search found the font: the job
@@ -91,7 +104,13 @@ TEST(Win32SwapModel, EachKindOfInstalledFontComesToItsDocumentedOutcome) {
     SCOPED_TRACE(c.name);
     auto w = MakeWorld(c.adjust);
     const NodeId folder = w->folder;
+    if (c.during) {
+      w->m.beforeCall = [&](DocumentedWindows&, int, const std::string& call) {
+        c.during(*w, call);
+      };
+    }
     const auto result = RunJob(*w);
+    w->m.beforeCall = nullptr;
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(result.outcome, c.outcome);
     if (c.fontAfterJob) {

@@ -136,6 +136,7 @@ class DocumentedWindows {
   HANDLE OpenAs(Actor actor, const std::wstring& path, ACCESS_MASK access, ULONG share,
                 bool followLast, NTSTATUS* status = nullptr);
   void CloseAs(HANDLE h);
+  void CloseAllOf(Actor actor);
   // Renames by path (open with DELETE, rename, close), as any process may; false when refused.
   bool RenameAs(Actor actor, const std::wstring& from, const std::wstring& to);
   bool DeleteAs(Actor actor, const std::wstring& path);

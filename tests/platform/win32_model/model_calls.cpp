@@ -159,7 +159,11 @@ BOOL WINAPI FindCloseStandIn(HANDLE find) {
   return Model().FindClose(find);
 }
 
-void WINAPI SleepStandIn(DWORD) { ++Model().sleeps; }
+void WINAPI SleepStandIn(DWORD) {
+  DWORD error = 0;
+  Model().BeginCall("Sleep", &error);  // others act while the program waits
+  ++Model().sleeps;
+}
 
 const platform::FileCalls kModelCalls = {
     &NtCreateFileStandIn,
