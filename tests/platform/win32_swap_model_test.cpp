@@ -273,6 +273,24 @@ struct Attack {
   std::vector<std::wstring> names;  // names the attacker leaves in the folder
 };
 
+// The classic redirection of a path-based step: the folder becomes a junction into the object
+// manager, where the user links each staging name to a file of their own and the font's name to
+// a file they may not write. Nothing when the folder cannot be renamed.
+void FolderToObjectManager(World& w) {
+  std::vector<std::wstring> staged;
+  for (const auto& [key, entry] : w.m.Live().at(w.folder)) {
+    if (entry.node != w.leftover &&
+        IsStagingNameOf(std::string(entry.name.begin(), entry.name.end()), kFontName)) {
+      staged.push_back(entry.name);
+    }
+  }
+  if (!w.m.RenameAs(Actor::kAttacker, kFolderPath, L"C:\\Users\\u\\Moved")) return;
+  w.m.MakeLink(kFolderPath, L"\\RPC Control", kTagMountPoint, true);
+  w.m.MakeFile(L"C:\\Users\\u\\mine.otf", Pattern(9, 100));
+  for (const auto& name : staged) w.m.MakeObjectLink(name, L"C:\\Users\\u\\mine.otf");
+  w.m.MakeObjectLink(L"font.otf", L"C:\\Secret\\font.otf");
+}
+
 std::vector<Attack> Attacks() {
   std::vector<Attack> attacks;
   auto once = [](std::function<void(World&)> act) {
@@ -286,6 +304,9 @@ std::vector<Attack> Attacks() {
                          w.m.MakeLink(kFolderPath, L"C:\\Secret", kTagMountPoint, true);
                        }
                      }),
+                     {}});
+  attacks.push_back({"the folder swapped for a junction into the object manager",
+                     once([](World& w) { FolderToObjectManager(w); }),
                      {}});
   attacks.push_back({"the user's folder above swapped for a junction",
                      once([](World& w) {
@@ -400,6 +421,29 @@ TEST(Win32SwapModel, AnAttackerBetweenAnyTwoCallsChangesNothingOutsideTheFontsFo
     }
   }
   EXPECT_GT(runs, 100);
+}
+
+// The swap at the next start is carried out by path, by the system, after the job has let go
+// of the folder: a user who made the job leave the swap to the restart (by holding the font
+// without sharing deletion) may redirect that path meanwhile.
+TEST(Win32SwapModel, AScheduledSwapCannotBeLedOutOfTheFolderBeforeTheRestart) {
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  auto w = MakeWorld([&](World& world) {
+    holder = world.m.OpenAs(Actor::kAttacker, kFontPath, FILE_READ_DATA | SYNCHRONIZE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, true);
+  });
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const auto result = RunJob(*w);
+  ASSERT_EQ(result.outcome, SwapOutcome::kScheduled);
+  w->m.CloseAs(holder);
+  FolderToObjectManager(*w);
+  ASSERT_TRUE(w->m.Lookup(kFolderPath, false)) << "the folder was not swapped";
+  const auto faults = Judge(*w, result, Attacked{});
+  EXPECT_TRUE(faults.empty()) << Join(faults);
+  const auto secret = w->m.Lookup(L"C:\\Secret\\font.otf");
+  ASSERT_TRUE(secret);
+  EXPECT_FALSE(w->m.At(*secret).data == Pattern(9, 100))
+      << "a user's file replaced one they may not write";
 }
 
 }  // namespace

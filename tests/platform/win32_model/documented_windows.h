@@ -125,6 +125,8 @@ class DocumentedWindows {
   // A name surrogate (kTagMountPoint or kTagSymlink) leading to an absolute DOS path.
   NodeId MakeLink(const std::wstring& path, const std::wstring& target, DWORD tag, bool directory);
   void SetSecurity(NodeId id, const Security& security);  // normalised through SDDL
+  // A symbolic link `name` in the object directory "\\RPC Control", which any user may make.
+  void MakeObjectLink(const std::wstring& name, const std::wstring& target);
   bool MakeHardLink(const std::wstring& existing, const std::wstring& path);
   Node& At(NodeId id) { return nodes_.at(id); }
   std::optional<NodeId> Lookup(const std::wstring& path, bool followLast = false) const;
@@ -245,7 +247,8 @@ class DocumentedWindows {
   Namespace live_;
   Namespace durableBase_;  // at StartRecording
   std::vector<JournalRecord> journal_;
-  std::map<NodeId, NodeId> parentOf_;  // folders: their parent folder
+  std::map<NodeId, NodeId> parentOf_;                 // folders: their parent folder
+  std::map<std::wstring, std::wstring> objectLinks_;  // in "\\RPC Control", by upper-cased name
   std::map<uintptr_t, Open> opens_;
   struct Listing {
     std::vector<WIN32_FIND_DATAW> entries;
