@@ -360,32 +360,27 @@ std::vector<Attack> Attacks() {
   // A scanner that opens the font, or any new staging file, and lets go three calls later.
   attacks.push_back({"a scanner holding the font for three calls",
                      [](World& w, int index, int start) {
-                       static HANDLE held = INVALID_HANDLE_VALUE;
                        if (index == start) {
-                         held = w.m.OpenAs(Actor::kHolder, kFontPath, FILE_READ_DATA | SYNCHRONIZE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE, true);
+                         w.m.OpenAs(Actor::kHolder, kFontPath, FILE_READ_DATA | SYNCHRONIZE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, true);
                        }
-                       if (index == start + 3) w.m.CloseAs(held);
+                       if (index == start + 3) w.m.CloseAllOf(Actor::kHolder);
                      },
                      {}});
   attacks.push_back(
       {"a scanner holding each new staging file for three calls",
        [](World& w, int index, int start) {
-         static std::vector<HANDLE> held;
          if (index >= start && index < start + 3) {
            for (const auto& [key, entry] : w.m.Live().at(w.folder)) {
              if (entry.node != w.leftover &&
                  IsStagingNameOf(std::string(entry.name.begin(), entry.name.end()), kFontName)) {
-               held.push_back(w.m.OpenAs(
-                   Actor::kHolder, kFolderPath + L"\\" + entry.name, FILE_READ_DATA | SYNCHRONIZE,
-                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false));
+               w.m.OpenAs(Actor::kHolder, kFolderPath + L"\\" + entry.name,
+                          FILE_READ_DATA | SYNCHRONIZE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false);
              }
            }
          }
-         if (index == start + 3) {
-           for (HANDLE h : held) w.m.CloseAs(h);
-           held.clear();
-         }
+         if (index == start + 3) w.m.CloseAllOf(Actor::kHolder);
        },
        {}});
   return attacks;

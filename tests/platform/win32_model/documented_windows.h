@@ -129,6 +129,7 @@ class DocumentedWindows {
   void MakeObjectLink(const std::wstring& name, const std::wstring& target);
   bool MakeHardLink(const std::wstring& existing, const std::wstring& path);
   Node& At(NodeId id) { return nodes_.at(id); }
+  const Node& At(NodeId id) const { return nodes_.at(id); }
   std::optional<NodeId> Lookup(const std::wstring& path, bool followLast = false) const;
   std::optional<NodeId> EntryOf(NodeId dir, const std::wstring& name) const;
   // The durable image starts here: what was built so far survives any power cut.
@@ -236,7 +237,9 @@ class DocumentedWindows {
   NTSTATUS SetDisposition(Open& open, bool remove);
   void Apply(JournalRecord record, bool byProgram);
   static void ApplyTo(Namespace& ns, const JournalRecord& record);
-  void ApplyDelayed(Namespace& ns, const DelayedRename& rename, bool live);
+  // What a delayed rename does to a namespace at the next start; nothing when it fails.
+  std::optional<JournalRecord> DelayedRecord(const Namespace& ns,
+                                             const DelayedRename& rename) const;
   void Closed(NodeId node);
   Open* OpenOf(HANDLE h);
   HANDLE NewHandle(Open open);

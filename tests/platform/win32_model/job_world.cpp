@@ -13,9 +13,9 @@ namespace {
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 std::optional<Bytes> LiveContent(const World& w, const std::wstring& name) {
-  const auto node = const_cast<DocumentedWindows&>(w.m).EntryOf(w.folder, name);
+  const auto node = w.m.EntryOf(w.folder, name);
   if (!node) return std::nullopt;
-  return const_cast<DocumentedWindows&>(w.m).At(*node).data;
+  return w.m.At(*node).data;
 }
 
 std::vector<std::wstring> NamesIn(const World& w) {
