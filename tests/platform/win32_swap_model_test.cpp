@@ -421,6 +421,9 @@ TEST(Win32SwapModel, AnAttackerBetweenAnyTwoCallsChangesNothingOutsideTheFontsFo
 // The swap at the next start is carried out by path, by the system, after the job has let go
 // of the folder: a user who made the job leave the swap to the restart (by holding the font
 // without sharing deletion) may redirect that path meanwhile.
+// Between the job and the restart nothing holds the folder: a user may swap it for a junction
+// into the object manager's namespace, with links naming the staging file and the font. Those
+// links die with the user's session, before the system's renames run at the next start.
 TEST(Win32SwapModel, AScheduledSwapCannotBeLedOutOfTheFolderBeforeTheRestart) {
   HANDLE holder = INVALID_HANDLE_VALUE;
   auto w = MakeWorld([&](World& world) {
