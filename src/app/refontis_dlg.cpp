@@ -148,11 +148,11 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
     last = i;
     const FoundFontRecord& record = search.Found(i);
     auto font = std::make_unique<COpenTypeManager>(platform_);
-    result = font->UpdateFont(record.path, record.versionKey, UpdateProgressProc, &progress,
-                              static_cast<int>(n), static_cast<int>(i));
+    result = font->UpdateFont(record.path, record.systemPath, record.versionKey, UpdateProgressProc,
+                              &progress, static_cast<int>(n), static_cast<int>(i));
     font.reset();
     if (result != 0) break;
-    revised.push_back(record.path);
+    revised.push_back(record.systemPath);
     ui_.Sleep(kPauseAfterFontMs);
   }
   progress.DestroyWindow();
@@ -176,7 +176,9 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
 
 void CRefontisDlg::DeleteFontCache() {
   CFolderCheckCtrl& search = CFolderCheckCtrl::Instance(platform_);
-  for (size_t i = 0; i < search.DownloadCount(); ++i) platform_.DeleteFile(search.Download(i));
+  for (size_t i = 0; i < search.DownloadCount(); ++i) {
+    platform_.DeleteFile(search.DownloadSystemPath(i));
+  }
 
   const std::string folder = platform_.SystemFolder();
   if (folder.empty()) return;
