@@ -11,6 +11,7 @@
 #include "otf/format_text.h"
 #include "otf/open_type_manager.h"
 #include "otf/path_parts.h"
+#include "platform/system_names.h"
 #include "search/folder_check_ctrl.h"
 
 namespace refontis::app {
@@ -85,7 +86,9 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
     return false;
   }
   for (size_t i = 0; i < search.FoundCount(); ++i) {
-    window.ListInsertItem(kFontList, static_cast<int>(i), search.Found(i).path);
+    window.ListInsertItem(
+        kFontList, static_cast<int>(i),
+        platform::ShortenedForDisplay(search.Found(i).path, platform::kShownPathBytes));
   }
   wait.DestroyWindow();
   window.Update();

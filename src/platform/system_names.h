@@ -28,6 +28,9 @@ std::string Utf16ToSystemForm(std::u16string_view wide);
 // Nothing when the bytes are no such form.
 std::optional<std::u16string> SystemFormToUtf16(std::string_view system);
 
+// The most bytes of a path shown in the list of fonts found: a 260-byte buffer with its zero.
+inline constexpr size_t kShownPathBytes = 259;
+
 // The text shown for a path whose code page 932 text is longer than `limit` bytes: its start and
 // its file name, with "…" between, cut on character boundaries; shorter texts unchanged.
 std::string ShortenedForDisplay(const std::string& text, size_t limit);
