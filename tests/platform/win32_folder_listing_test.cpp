@@ -134,6 +134,12 @@ TEST_F(Win32FolderListingTest, AFolderPathLongerThanMaxPathIsListedAndItsFileOpe
       ReadWholeFile(platform_, WideToSystemForm(path) + font->SystemName(), ShareMode::kShared, 0);
   ASSERT_TRUE(bytes.has_value());
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "OTTO");
+  // The installed file of an update job, opened the same way.
+  const auto installed = platform_.OpenInstalledFile(WideToSystemForm(path) + font->SystemName());
+  ASSERT_NE(installed, nullptr);
+  const auto content = installed->Content(0);
+  ASSERT_TRUE(content.has_value());
+  EXPECT_EQ(std::string(content->begin(), content->end()), "OTTO");
 }
 
 std::optional<DWORD> VolumeSerial(const std::wstring& path) {

@@ -46,8 +46,14 @@ start_display
 for name in TEMP TMP; do
   "$wine" reg add 'HKCU\Environment' /v $name /d 'C:\users\José\Temp' /f >/dev/null 2>&1
 done
-[ "$(cd "$app" && "$wine" cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')" = 'C:\users\José\Temp' ] ||
-  fail "the temporary folder is not below C:\\users\\José"
+# The premise: no other temporary folder can take a file (each replaced by a plain file, which
+# stops root too), so the run succeeds only where the temporary folder below José is used.
+while IFS= read -r folder; do
+  rm -rf "$folder" && touch "$folder"
+done < <(find "$WINEPREFIX/drive_c/users" "$WINEPREFIX/drive_c/windows" -maxdepth 4 -iname temp \
+           -type d ! -path "$profile/*")
+[ -z "$(find "$WINEPREFIX/drive_c" -maxdepth 5 -iname temp -type d ! -path "$profile/*")" ] ||
+  fail "another temporary folder is left"
 
 start_app() { (cd "$app" && "$wine" refontis.exe >"$work/$1.out" 2>&1; echo $? >"$work/$1.exit") & }
 start_app main
@@ -61,7 +67,10 @@ press QUILLANE Return                                   # 実行
 wait_control 確 1013 300
 wt text 確 1013 | grep -qF '改訂が正常に終了しました。' || fail "no success message: $(wt text 確 1013)"
 press 確 Escape                                         # キャンセル: no restart
-for ((i = 0; i < 120 && ! -s "$work/main.exit"; i++)); do sleep 0.25; done
+for ((i = 0; i < 120; i++)); do
+  [ -s "$work/main.exit" ] && break
+  sleep 0.25
+done
 [ "$(cat "$work/main.exit" 2>/dev/null)" = 0 ] || fail "refontis.exe did not end with 0"
 
 for ((i = 0; i < ${#folders[@]}; i++)); do

@@ -280,8 +280,12 @@ std::unique_ptr<InstalledFile> OpenInstalledFileWith(const FileCalls& calls,
   const auto behind = FactsOf(calls, probe.get());
   // A placeholder whose data is in the cloud is never read: reading would download it.
   if (!behind || behind->IsDirectory() || behind->IsRemoteOnly()) return nullptr;
-  const auto final = FinalPathOf(calls, probe.get());
+  auto final = FinalPathOf(calls, probe.get());
   probe.Reset();
+  // Some systems (Wine) tell no final path longer than MAX_PATH. A path given in the "\\?\"
+  // form is one already: the folder is then opened by it, and the identity check below still
+  // makes sure that the file found in the held folder is the one probed.
+  if (!final && wideGiven->rfind(L"\\\\?\\", 0) == 0) final = *wideGiven;
   if (!final) return nullptr;
   const size_t slash = final->rfind(L'\\');
   if (slash == std::wstring::npos || slash + 1 >= final->size()) return nullptr;
