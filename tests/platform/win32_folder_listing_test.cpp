@@ -43,16 +43,6 @@ class Win32FolderListingTest : public ::testing::Test {
     ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
     made_.push_back(path);
   }
-  std::vector<std::string> ListedNames() {
-    const auto cp932Folder = WideToCp932Exact(folder_);
-    EXPECT_TRUE(cp932Folder.has_value());
-    const auto entries = platform_.ListFolder(cp932Folder.value_or(""));
-    EXPECT_TRUE(entries.has_value());
-    std::vector<std::string> names;
-    for (const auto& e : entries.value_or(std::vector<FolderEntry>{})) names.push_back(e.name);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   std::wstring folder_;
   std::vector<std::wstring> made_;
