@@ -68,6 +68,9 @@ wineserver -k || true
 echo "== refontis.exe under Wine ($mode-bit)"
 tests/wine/e2e_test.sh "build/$preset" data "build/$preset/wine-artifacts"
 
+echo "== fonts below folders code page 932 cannot name, and a path past MAX_PATH ($mode-bit)"
+tests/wine/unicode_paths_test.sh "build/$preset" data "build/$preset/wine-artifacts"
+
 echo "== a font held open is revised at the restart ($mode-bit)"
 tests/wine/in_use_test.sh "build/$preset" data "build/$preset/wine-artifacts"
 

@@ -12,6 +12,7 @@
 #include "otf/format_text.h"
 #include "otf/open_type_manager.h"
 #include "otf/path_parts.h"
+#include "platform/system_names.h"
 #include "search/folder_check_ctrl.h"
 
 namespace refontis::app {
@@ -93,7 +94,9 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
     return false;
   }
   for (size_t i = 0; i < search.FoundCount(); ++i) {
-    window.ListInsertItem(kFontList, static_cast<int>(i), search.Found(i).path);
+    window.ListInsertItem(
+        kFontList, static_cast<int>(i),
+        platform::ShortenedForDisplay(search.Found(i).path, platform::kShownPathBytes));
     const PatchEntry* entry =
         search.FindPatchEntry(search.Found(i).path, search.Found(i).versionKey);
     report_.FontFound(search.Found(i).path, entry != nullptr ? entry->version : 0);
@@ -162,13 +165,13 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
     last = i;
     const FoundFontRecord& record = search.Found(i);
     auto font = std::make_unique<COpenTypeManager>(platform_);
-    result = font->UpdateFont(record.path, record.versionKey, UpdateProgressProc, &progress,
-                              static_cast<int>(n), static_cast<int>(i));
+    result = font->UpdateFont(record.path, record.systemPath, record.versionKey, UpdateProgressProc,
+                              &progress, static_cast<int>(n), static_cast<int>(i));
     if (font->swapScheduled) scheduled = true;
     report_.JobEnded(record.path, result, font->swapScheduled);
     font.reset();
     if (result != 0) break;
-    revised.push_back(record.path);
+    revised.push_back(record.systemPath);
     ui_.Sleep(kPauseAfterFontMs);
   }
   progress.DestroyWindow();
@@ -201,7 +204,7 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
 void CRefontisDlg::DeleteFontCache() {
   CFolderCheckCtrl& search = CFolderCheckCtrl::Instance(platform_);
   for (size_t i = 0; i < search.DownloadCount(); ++i) {
-    if (platform_.DeleteFile(search.Download(i))) report_.FileDeleted(search.Download(i));
+    if (platform_.DeleteFile(search.DownloadSystemPath(i))) report_.FileDeleted(search.Download(i));
   }
 
   const std::string folder = platform_.SystemFolder();

@@ -46,7 +46,8 @@ class COpenTypeManager : public COpenTypeObject {
   bool ReadFontName(std::span<const uint8_t> record, std::string* nameText);
   bool ReadFontRevision(std::span<const uint8_t> record, uint32_t* revision);
 
-  // Reads a font file's identification: the fifth name record's text and head's fontRevision.
+  // Reads a font file's identification (the fifth name record's text and head's fontRevision)
+  // from `path` in the system's form.
   bool IdentifyFont(const std::string& path, uint32_t* revision, std::string* nameText);
 
   // The directory record i of the loaded file (empty when outside it).
@@ -71,9 +72,13 @@ class COpenTypeManager : public COpenTypeObject {
                      OwnerWindow ownerWindow, int total, int index);
 
   // --- The per-font update job (defined by the update subsystem) ---
-  // Revises the installed font at `path` in place; a result code of 0, 1, 6-13.
+  // Revises the installed font at `path` in place; a result code of 0, 1, 6-13. `path` is the
+  // code page 932 text that is shown and matched, `systemPath` the same path in the system's
+  // form, which every file call uses; a caller with one path gives the text.
   int UpdateFont(const std::string& path, uint32_t versionKey, UpdateProgressCallback progress,
                  OwnerWindow ownerWindow, int count, int index);
+  int UpdateFont(const std::string& path, const std::string& systemPath, uint32_t versionKey,
+                 UpdateProgressCallback progress, OwnerWindow ownerWindow, int count, int index);
 
   CMakeSabunData* PatchData() const;
   std::span<const uint8_t> NewFontImage() const {

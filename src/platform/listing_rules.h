@@ -38,22 +38,27 @@ constexpr bool IsRemoteOnlyEntry(uint32_t attributes) {
           (kAttributeOffline | kAttributeRecallOnOpen | kAttributeRecallOnDataAccess)) != 0;
 }
 
-// One entry as the system listed it. `name` is nothing when code page 932 cannot hold it.
+// One entry as the system listed it. `name` is its exact code page 932 text, nothing when code
+// page 932 cannot hold it; `system`, when given, is its system name and `shown` the text with
+// stand-ins. An entry without a system name is reached through `name` only.
 struct ListedEntry {
   std::optional<std::string> name;
   uint32_t attributes = 0;
   uint32_t reparseTag = 0;  // meaningful with kAttributeReparsePoint
+  std::optional<std::string> system = std::nullopt;
+  std::string shown = {};
 };
 
 // Where a redirected folder leads, seen from the folder that lists it.
 enum class LinkTarget { kSameVolume, kOtherVolume, kUnknown };
 
-// The entries a walk may see, in listing order: names code page 932 cannot hold are left out
-// (a replacement character would name another file, or none), so are cloud placeholders whose
+// The entries a walk may see, in listing order: names that nothing can reach are left out (no
+// system name and no exact code page 932 text, or a '?' the system put for a lost character:
+// such a text would name another file, or none), so are cloud placeholders whose
 // data is not on the disk (a walk must not download them), and so is every redirected folder
 // that does not lead to the listed folder's own volume, as the walk stays on its drive; a
 // target that cannot be told counts as another volume. `whereLinkLeads` is asked only for
-// redirected folders, by name.
+// redirected folders, by system name.
 std::vector<FolderEntry> WalkableEntries(
     const std::vector<ListedEntry>& listed,
     const std::function<LinkTarget(const std::string&)>& whereLinkLeads);

@@ -47,9 +47,17 @@ class WritableFile {
 inline constexpr uint32_t kAttributeReadOnly = 0x01;
 inline constexpr uint32_t kAttributeDirectory = 0x10;
 
+// A listed name in its two forms: `name` is the code page 932 text that is shown and matched,
+// `systemName` (when it differs) what the system calls the entry, which every path to it uses.
 struct FolderEntry {
   std::string name;
   uint32_t attributes = 0;
+  std::optional<std::string> systemName = std::nullopt;
+  // False when code page 932 has no form for some character of the name, which `name` then
+  // shows as kStandIn (platform/system_names.h): such a name fits no stem.
+  bool exact = true;
+
+  const std::string& SystemName() const { return systemName ? *systemName : name; }
 };
 
 // Drive types, with the values GetDriveTypeA gives.
@@ -107,6 +115,10 @@ class InstalledFile {
   virtual bool ReplaceAtRestart(const std::string& stagingName) = 0;
 };
 
+// Paths that the platform takes and gives are in the system's form: the file system's bytes on
+// POSIX, and on Windows the system form of the UTF-16 names (platform/system_names.h), which
+// equals the code page 932 text wherever that text is plain ASCII. Texts that are no paths
+// (messages, profile sections, keys and values) are code page 932.
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -126,8 +138,8 @@ class Platform {
 
   // The entries of a folder (its path ends in a separator), in the order the system gives
   // them; nothing when it cannot be listed. A folder on another device than the listed one is
-  // left out: a walk stays on its drive. So is an entry whose name code page 932 cannot hold:
-  // no path formed from it could open it.
+  // left out: a walk stays on its drive. Each entry has its system name and its code page 932
+  // text.
   virtual std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder) = 0;
   // The roots of the logical drives, each ending in a separator, in the system's order;
   // nothing when the list cannot be obtained.

@@ -9,6 +9,7 @@
 #include "otf/open_type_manager.h"
 #include "otf/path_parts.h"
 #include "patch/sabun_data.h"
+#include "platform/text_encoding.h"
 #include "search/multibyte_text.h"
 #include "search/product_codes.h"
 
@@ -94,7 +95,7 @@ bool CFolderCheckCtrl::IsProductCode(const std::string& name) const {
 bool CFolderCheckCtrl::SearchFonts(FolderSearchCallback callback, OwnerWindow window) {
   if (!CollectFixedDrives(callback, window)) return false;
   for (const auto& [root, type] : drives_) {
-    if (!SearchFolder(root, callback, window, 0)) return false;
+    if (!SearchFolder(platform::SystemToCp932(root).text, root, callback, window, 0)) return false;
   }
   return true;
 }
@@ -109,53 +110,72 @@ bool CFolderCheckCtrl::CollectFixedDrives(FolderSearchCallback callback, OwnerWi
     if (!known && platform_.GetDriveType(root) == platform::kDriveFixed) {
       drives_.emplace_back(root, platform::kDriveFixed);
     }
-    if (Report(callback, window, FormatText("%sドライブを検索しました。", root))) return false;
+    if (Report(callback, window,
+               FormatText("%sドライブを検索しました。", platform::SystemToCp932(root).text))) {
+      return false;
+    }
   }
   return true;
 }
 
 bool CFolderCheckCtrl::SearchFolder(const std::string& folder, FolderSearchCallback callback,
                                     OwnerWindow window, int depth) {
+  const auto systemFolder = platform::SystemFormOfGivenPath(folder);
+  if (!systemFolder) return true;  // no folder has this name: nothing to list
+  return SearchFolder(folder, *systemFolder, callback, window, depth);
+}
+
+bool CFolderCheckCtrl::SearchFolder(const std::string& folder, const std::string& systemFolder,
+                                    FolderSearchCallback callback, OwnerWindow window, int depth) {
   if (depth + 1 > kMaxListedDepth + 1) return true;
-  const auto entries = platform_.ListFolder(folder);
+  const auto entries = platform_.ListFolder(systemFolder);
   if (!entries) return true;  // a folder that cannot be listed counts as empty
   const char separator = platform_.Separator();
   for (const platform::FolderEntry& entry : *entries) {
+    const std::string& systemName = entry.SystemName();
     if ((entry.attributes & platform::kAttributeDirectory) != 0) {
-      if (entry.name == "." || entry.name == "..") continue;
+      if (systemName == "." || systemName == "..") continue;
+      // Entered whatever its name: a folder without a code page 932 form is shown with
+      // stand-ins and walked by its system name.
       const std::string sub = folder + entry.name + separator;
       ++directoryCounter_;
       if (directoryCounter_ % kFolderMessageEvery == 0 &&
           Report(callback, window, FormatText("%sを検索しています。", sub))) {
         return false;
       }
-      if (!SearchFolder(sub, callback, window, depth + 1)) return false;
+      if (!SearchFolder(sub, systemFolder + systemName + separator, callback, window, depth + 1)) {
+        return false;
+      }
       continue;
     }
     if ((entry.attributes & platform::kAttributeReadOnly) != 0) continue;
-    // Most files are neither: their full path is never formed.
-    const bool fontName = entry.name.find(".otf") != std::string::npos;
-    const bool codeName = downloadCheck_ == 1 && IsProductCode(entry.name);
+    // A name shown with stand-ins fits no stem and no product code. Most files are neither:
+    // their full path is never formed.
+    const bool fontName = entry.exact && entry.name.find(".otf") != std::string::npos;
+    const bool codeName = entry.exact && downloadCheck_ == 1 && IsProductCode(entry.name);
     if (!fontName && !codeName) continue;
     const std::string fullPath = folder + entry.name;
+    const std::string systemPath = systemFolder + systemName;
     if (fontName) {
-      if (const PatchEntry* patch = MatchPatchEntry(fullPath, entry.name)) {
-        found_.push_back(
-            std::make_unique<FoundFontRecord>(FoundFontRecord{fullPath, patch->version}));
+      if (const PatchEntry* patch = MatchPatchEntry(fullPath, systemPath, entry.name)) {
+        found_.push_back(std::make_unique<FoundFontRecord>(
+            FoundFontRecord{fullPath, patch->version, systemPath}));
       }
     }
-    if (codeName) CheckDownloadFile(fullPath, entry.name);
+    if (codeName) CheckDownloadFile(fullPath, systemPath, entry.name);
   }
   return true;
 }
 
-void CFolderCheckCtrl::CheckDownloadFile(const std::string& fullPath, const std::string& name) {
+void CFolderCheckCtrl::CheckDownloadFile(const std::string& fullPath, const std::string& systemPath,
+                                         const std::string& name) {
   if (!IsProductCode(name)) return;
   constexpr size_t kEarliest = 6;  // past a drive root and a few bytes of the user folder
   for (const std::string& pattern : DownloadFolderPatterns(platform_.Separator())) {
     const size_t at = FindMultibyte(fullPath, pattern, platform_.GetPathStyle());
     if (at != std::string::npos && at >= kEarliest) {
       downloads_.push_back(fullPath);
+      downloadSystemPaths_.push_back(systemPath);
       return;
     }
   }
@@ -175,11 +195,18 @@ std::vector<const PatchEntry*> CFolderCheckCtrl::Candidates(const std::string& f
 
 const PatchEntry* CFolderCheckCtrl::MatchPatchEntry(const std::string& fullPath,
                                                     const std::string& fileName) {
+  const auto systemPath = platform::SystemFormOfGivenPath(fullPath);
+  return systemPath ? MatchPatchEntry(fullPath, *systemPath, fileName) : nullptr;
+}
+
+const PatchEntry* CFolderCheckCtrl::MatchPatchEntry(const std::string&,
+                                                    const std::string& systemPath,
+                                                    const std::string& fileName) {
   for (const PatchEntry* entry : Candidates(fileName)) {
     COpenTypeManager font(platform_);
     uint32_t revision = 0;
     std::string nameText;
-    if (font.IdentifyFont(fullPath, &revision, &nameText) && revision == entry->version &&
+    if (font.IdentifyFont(systemPath, &revision, &nameText) && revision == entry->version &&
         nameText == entry->headerFontName) {
       return entry;
     }

@@ -18,8 +18,9 @@ namespace refontis {
 using FolderSearchCallback = int (*)(const char* message, OwnerWindow owner);
 
 struct FoundFontRecord {
-  std::string path;         // folder (ending in a separator) and file name
+  std::string path;         // folder (ending in a separator) and file name, code page 932 text
   uint32_t versionKey = 0;  // the version of the patch entry the file matched
+  std::string systemPath;   // the same path in the system's form, which opens the file
 };
 
 class CFolderCheckCtrl {
@@ -34,10 +35,17 @@ class CFolderCheckCtrl {
   // True when every fixed drive was searched; false when stopped or without a drive list.
   bool SearchFonts(FolderSearchCallback callback, OwnerWindow window);
   bool CollectFixedDrives(FolderSearchCallback callback, OwnerWindow window);
+  // The folder is given as code page 932 text (shown in messages and in the paths recorded)
+  // and in the system's form (listed); a caller with one path gives the text.
   bool SearchFolder(const std::string& folder, FolderSearchCallback callback, OwnerWindow window,
                     int depth);
-  // The patch entry whose stem fits the file name and whose font the file holds, or none.
+  bool SearchFolder(const std::string& folder, const std::string& systemFolder,
+                    FolderSearchCallback callback, OwnerWindow window, int depth);
+  // The patch entry whose stem fits the file name (code page 932) and whose font the file
+  // (opened by its system path) holds, or none.
   const PatchEntry* MatchPatchEntry(const std::string& fullPath, const std::string& fileName);
+  const PatchEntry* MatchPatchEntry(const std::string& fullPath, const std::string& systemPath,
+                                    const std::string& fileName);
   // The entry for a found font by its name and version alone, without opening the file.
   const PatchEntry* FindPatchEntry(const std::string& path, uint32_t versionKey) const;
   void BuildPatchList();
@@ -50,6 +58,8 @@ class CFolderCheckCtrl {
   const FoundFontRecord& Found(size_t i) const { return *found_[i]; }
   size_t DownloadCount() const { return downloads_.size(); }
   const std::string& Download(size_t i) const { return downloads_[i]; }
+  // The same file's path in the system's form, which deletes it.
+  const std::string& DownloadSystemPath(size_t i) const { return downloadSystemPaths_[i]; }
   size_t PatchCount() const { return patches_.size(); }
   const PatchEntry& Patch(size_t i) const { return *patches_[i]; }
   const std::vector<std::pair<std::string, int>>& DriveSet() const { return drives_; }
@@ -59,7 +69,8 @@ class CFolderCheckCtrl {
   explicit CFolderCheckCtrl(platform::Platform& platform);
   // Entries whose stem fits the file name (extension ".otf", stem + 0, 2 or 3 bytes).
   std::vector<const PatchEntry*> Candidates(const std::string& fileName) const;
-  void CheckDownloadFile(const std::string& fullPath, const std::string& name);
+  void CheckDownloadFile(const std::string& fullPath, const std::string& systemPath,
+                         const std::string& name);
   // The whole name is one of the product codes (no extension, case-sensitive).
   bool IsProductCode(const std::string& name) const;
 
@@ -69,6 +80,7 @@ class CFolderCheckCtrl {
   std::vector<std::unique_ptr<PatchEntry>> patches_;
   std::vector<std::string> downloads_;
   std::vector<std::string> productCodes_;  // files of these names in the download folders go
+  std::vector<std::string> downloadSystemPaths_;  // beside downloads_, index for index
   uint32_t downloadCheck_ = 1;
   uint32_t directoryCounter_ = 0;  // sub-folders met, across all drives
 };

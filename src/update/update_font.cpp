@@ -10,6 +10,7 @@
 #include "otf/open_type_manager.h"
 #include "otf/path_parts.h"
 #include "patch/result_codes.h"
+#include "platform/text_encoding.h"
 #include "search/folder_check_ctrl.h"
 #include "update/safe_replace.h"
 
@@ -75,7 +76,8 @@ bool HoldsAnotherFont(COpenTypeManager& font, const PatchEntry& entry) {
 // Step 6 to 8: the revised font from the temporary file goes in the installed file's place in
 // one step, is reported and verified; on a failed verification the original goes back.
 int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& installed,
-                      const std::string& path, const std::string& tempPath,
+                      const std::string& path, const std::string& systemPath,
+                      const std::string& fileName, const std::string& tempPath,
                       std::span<const uint8_t> original, uint32_t expectedFileSum,
                       UpdateProgressCallback progress, OwnerWindow ownerWindow, int count,
                       int index, bool* scheduled) {
@@ -84,8 +86,6 @@ int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& ins
   if (!revised || WordSum(*revised, revised->size() / 4 * 4) != expectedFileSum) {
     return kUpdateCannotCreateTemp;
   }
-  const PathParts parts = SplitPath(path, platform.GetPathStyle());
-  const std::string fileName = parts.stem + parts.extension;
   const SwapOutcome swap =
       SwapInBytes(platform, installed, fileName, *revised, expectedFileSum, /*allowRestart=*/true);
   if (swap == SwapOutcome::kCannotStage) return kUpdateCannotCreateTemp;
@@ -103,11 +103,18 @@ int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& ins
     return kUpdateOk;
   }
 
-  const auto sum = ReadBackSum(platform, path);
+  const auto sum = ReadBackSum(platform, systemPath);
   const int result =
       !sum ? kUpdateReadBackFailed : (*sum == expectedFileSum ? kUpdateOk : kUpdateSumMismatch);
   if (result != kUpdateOk) RestoreOriginal(platform, installed, fileName, original);
   return result;
+}
+
+// The file name of a path in the system's form. Its separator byte is never part of a character
+// there (no code page 932 trail byte), so the last one ends the folder.
+std::string SystemFileName(const std::string& systemPath, char separator) {
+  const size_t cut = systemPath.rfind(separator);
+  return cut == std::string::npos ? systemPath : systemPath.substr(cut + 1);
 }
 
 }  // namespace
@@ -115,9 +122,17 @@ int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& ins
 int COpenTypeManager::UpdateFont(const std::string& path, uint32_t versionKey,
                                  UpdateProgressCallback progress, OwnerWindow ownerWindow,
                                  int count, int index) {
+  const auto systemPath = platform::SystemFormOfGivenPath(path);
+  if (!systemPath) return kUpdateFontUnusable;  // no file has this name
+  return UpdateFont(path, *systemPath, versionKey, progress, ownerWindow, count, index);
+}
+
+int COpenTypeManager::UpdateFont(const std::string& path, const std::string& systemPath,
+                                 uint32_t versionKey, UpdateProgressCallback progress,
+                                 OwnerWindow ownerWindow, int count, int index) {
   swapScheduled = false;
   // Opened once, without following a link: the swap later acts on this very file and folder.
-  const auto installed = platform_.OpenInstalledFile(path);
+  const auto installed = platform_.OpenInstalledFile(systemPath);
   if (!installed) return kUpdateFontUnusable;
   if (const int loaded = LoadInstalledFont(path, *installed, progress, ownerWindow, count, index);
       loaded != 0) {
@@ -139,7 +154,9 @@ int COpenTypeManager::UpdateFont(const std::string& path, uint32_t versionKey,
   }
 
   // What a killed run left beside the font goes, whether or not the font needs revising now.
-  RemoveStaleStagingFiles(*installed, fileName);
+  // Staging files are named after the installed file as the system names it.
+  const std::string systemFileName = SystemFileName(systemPath, platform_.Separator());
+  RemoveStaleStagingFiles(*installed, systemFileName);
 
   // A font reached through a second path (a folder link) was revised by an earlier job of this
   // run; the patch applied to it again would copy bytes out of the revised tables and corrupt
@@ -164,8 +181,9 @@ int COpenTypeManager::UpdateFont(const std::string& path, uint32_t versionKey,
   int result = BuildNewFont(path, static_cast<int>(entry->resourceId), *tempPath, progress,
                             ownerWindow, count, index);
   if (result == kUpdateOk)
-    result = SwapInRevisedFont(platform_, *installed, path, *tempPath, original, expectedFileSum,
-                               progress, ownerWindow, count, index, &swapScheduled);
+    result = SwapInRevisedFont(platform_, *installed, path, systemPath, systemFileName, *tempPath,
+                               original, expectedFileSum, progress, ownerWindow, count, index,
+                               &swapScheduled);
   platform_.DeleteFile(*tempPath);
   Release();
   return result;

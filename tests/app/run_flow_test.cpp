@@ -706,6 +706,33 @@ TEST(RunFlowProgressOracle, ThreeFontsGiveTheStepTable) {
   EXPECT_EQ(JobReports(2, 3).back(), std::make_pair(100, 100));
 }
 
+// A path longer than the list's 260-byte item is listed with its start and its file name around
+// an ellipsis, and still revised whole, by its own path.
+TEST_F(RunFlowTest, ALongPathIsListedShortenedAndRevisedWhole) {
+  Install(1);
+  std::string folder = "/";
+  for (char level = 'a'; level < 'g'; ++level) folder += std::string(50, level) + "/";
+  const std::string path = folder + fonts[0].stem + ".otf";
+  ASSERT_GT(path.size(), 259u);
+  platform.files[path] = fonts[0].oldFont;
+  ui.Answer(app::kStartDialog, kIdOk);
+  ui.Answer(app::kMainDialog, kIdOk);
+  ui.Answer(app::kNormalEndDialog, kIdCancel);
+  EXPECT_TRUE(Run());
+
+  const std::vector<std::string> items = ListItems();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_LE(items[0].size(), 259u);
+  EXPECT_EQ(items[0].substr(0, 100), path.substr(0, 100));
+  const std::string tail = "…/" + fonts[0].stem + ".otf";
+  ASSERT_GT(items[0].size(), tail.size());
+  EXPECT_EQ(items[0].substr(items[0].size() - tail.size()), tail);
+  EXPECT_EQ(platform.files[path], fonts[0].newFont);
+  const std::vector<std::string> line1 = PageTexts(app::kProgressLine1);
+  ASSERT_FALSE(line1.empty());
+  EXPECT_EQ(line1.back(), path + "の改訂をしています。");
+}
+
 TEST_F(RunFlowTest, ThreeFontRunReportsTheStepTableAndPauses) {
   Install(3);
   PlaceFonts();

@@ -68,6 +68,35 @@ TEST(WalkableEntries, NamesWithLostCharactersAreLeftOut) {
   EXPECT_EQ(Names(entries), (std::vector<std::string>{"\x83\x5C.otf", "\x93\xFA\x96\x7B"}));
 }
 
+// An entry listed with its system name is kept whatever code page 932 makes of it: shown with
+// the stand-in, marked inexact, and a redirected folder of such a name is asked for by the name
+// that reaches it.
+TEST(WalkableEntries, NamesWithASystemFormAreKeptWithTheirText) {
+  const std::string jose = "Jos\xC3\xA9";  // UTF-8, as the system names it
+  const std::vector<ListedEntry> listed = {
+      {std::nullopt, kFolder, 0, jose, "Jos\x81\xAC"},
+      {"\x93\xFA.otf", 0x20, 0, std::string("\xE6\x97\xA5.otf"), "\x93\xFA.otf"},
+      {"plain.otf", 0x20, 0, std::string("plain.otf"), "plain.otf"},
+      {std::nullopt, kLink, kReparseTagSymlink, std::string("\xC3\xA9-link"), "\x81\xAC-link"},
+      {std::nullopt, 0x20, 0, std::string(), ""},  // no name at all
+  };
+  std::vector<std::string> asked;
+  const auto entries = WalkableEntries(listed, [&](const std::string& name) {
+    asked.push_back(name);
+    return LinkTarget::kOtherVolume;
+  });
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "Jos\x81\xAC");
+  EXPECT_EQ(entries[0].SystemName(), jose);
+  EXPECT_FALSE(entries[0].exact);
+  EXPECT_EQ(entries[1].name, "\x93\xFA.otf");
+  EXPECT_EQ(entries[1].SystemName(), "\xE6\x97\xA5.otf");
+  EXPECT_TRUE(entries[1].exact);
+  EXPECT_EQ(entries[2].SystemName(), "plain.otf");
+  EXPECT_FALSE(entries[2].systemName.has_value()) << "nothing kept twice";
+  EXPECT_EQ(asked, (std::vector<std::string>{"\xC3\xA9-link"}));
+}
+
 // Cloud, deduplicated and compressed files are reparse points too, and ordinary files: found and
 // walked like any other. A placeholder whose data is in the cloud is never offered: opening it
 // would download it.

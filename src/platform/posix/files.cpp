@@ -1,4 +1,5 @@
-// Files and folders on POSIX: existence, copying, the temporary folder, folder listings.
+// Files and folders on POSIX: existence, copying, the temporary folder, folder listings (whose
+// UTF-8 names the program shows and matches in code page 932).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include "platform/posix/posix_platform.h"
 #include "platform/private_profile.h"
+#include "platform/text_encoding.h"
 
 namespace refontis::platform {
 namespace {
@@ -123,6 +125,13 @@ std::optional<std::vector<FolderEntry>> PosixPlatform::ListFolder(const std::str
         continue;  // devices, sockets, pipes: nothing a font could be
       } else if ((st.st_mode & S_IWUSR) == 0) {
         entry.attributes |= kAttributeReadOnly;
+      }
+      // Shown and matched in code page 932; every path goes on with the file system's bytes.
+      ShownText shown = SystemToCp932(entry.name);
+      entry.exact = shown.exact;
+      if (shown.text != entry.name) {
+        entry.systemName = std::move(entry.name);
+        entry.name = std::move(shown.text);
       }
       entries.push_back(std::move(entry));
     }

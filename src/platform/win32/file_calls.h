@@ -70,7 +70,8 @@ struct FileCalls {
 // The calls of the running system.
 const FileCalls& SystemFileCalls();
 
-// The back-end's font replacement and folder listing, on the calls given.
+// The back-end's font replacement and folder listing, on the calls given. Paths and names are
+// in the system form (platform/system_names.h), which is the text itself for an ASCII path.
 std::unique_ptr<InstalledFile> OpenInstalledFileWith(const FileCalls& calls,
                                                      const std::string& path);
 std::optional<std::vector<FolderEntry>> ListFolderWith(const FileCalls& calls,

@@ -1,7 +1,8 @@
-// The folder listing of a walk: UTF-16 names taken only when code page 932 holds them exactly,
+// The folder listing of a walk: UTF-16 names in the system form, with their code page 932 text,
 // redirected folders entered only when they lead to the listed folder's own volume, and cloud
 // placeholders left unopened.
 #include "platform/listing_rules.h"
+#include "platform/text_encoding.h"
 #include "platform/win32/file_calls.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
@@ -28,7 +29,7 @@ std::optional<DWORD> VolumeSerialOf(const FileCalls& calls, const std::wstring& 
 
 std::optional<std::vector<FolderEntry>> ListFolderWith(const FileCalls& calls,
                                                        const std::string& folder) {
-  const auto wideFolder = Cp932ToWide(folder);
+  const auto wideFolder = WidePathForCalls(folder);
   if (!wideFolder) return std::nullopt;
   WIN32_FIND_DATAW data{};
   HANDLE h = calls.findFirstFileW((*wideFolder + L"*").c_str(), &data);
@@ -39,7 +40,11 @@ std::optional<std::vector<FolderEntry>> ListFolderWith(const FileCalls& calls,
     // The reparse tag is listed with the entry: no reparse point is opened to learn it.
     const DWORD tag =
         (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? data.dwReserved0 : 0;
-    listed.push_back({WideToCp932Exact(data.cFileName), data.dwFileAttributes, tag});
+    const std::wstring wideName = data.cFileName;
+    const std::string system = WideToSystemForm(wideName);
+    ShownText shown = SystemToCp932(system);
+    listed.push_back({shown.exact ? std::optional<std::string>(shown.text) : std::nullopt,
+                      data.dwFileAttributes, tag, system, std::move(shown.text)});
   } while (calls.findNextFileW(h, &data));
   // Any other end than ERROR_NO_MORE_FILES (a folder removed while it is read, a network
   // error) leaves the entries read so far: the folder counts as listed up to there.
@@ -48,7 +53,7 @@ std::optional<std::vector<FolderEntry>> ListFolderWith(const FileCalls& calls,
   std::optional<std::optional<DWORD>> folderVolume;  // asked once, when a link needs it
   auto whereLinkLeads = [&](const std::string& name) {
     if (!folderVolume) folderVolume = VolumeSerialOf(calls, *wideFolder);
-    const auto target = Cp932ToWide(folder + name + "\\");
+    const auto target = WidePathForCalls(folder + name + "\\");
     const std::optional<DWORD> targetVolume =
         target ? VolumeSerialOf(calls, *target) : std::optional<DWORD>();
     if (!*folderVolume || !targetVolume) return LinkTarget::kUnknown;

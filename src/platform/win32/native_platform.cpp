@@ -5,6 +5,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
 
 namespace refontis::platform {
@@ -68,6 +69,20 @@ std::string WithBackslash(std::string path) {
   return path;
 }
 
+// A wide name of the system as the platform gives paths: in the system form.
+std::string FromWide(const wchar_t* wide) { return WideToSystemForm(std::wstring(wide)); }
+
+// Code page 932 text from UTF-16 that was read from a code page 932 file; empty when none.
+std::string Cp932FromWide(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(932, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(932, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
 }  // namespace
 
 Win32Platform::Win32Platform() = default;
@@ -79,11 +94,13 @@ std::unique_ptr<ReadableFile> Win32Platform::OpenForRead(const std::string& path
   // with write or delete access): what was read is checked by identity and sum where it counts.
   constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   const DWORD share = mode == ShareMode::kExclusive ? 0 : kShareAll;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+  const auto wide = WidePathForCalls(path);
+  if (!wide) return nullptr;
+  HANDLE h = CreateFileW(wide->c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE && mode == ShareMode::kExclusive &&
       GetLastError() == ERROR_SHARING_VIOLATION) {
-    h = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+    h = CreateFileW(wide->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (h == INVALID_HANDLE_VALUE) return nullptr;
@@ -94,22 +111,31 @@ std::unique_ptr<WritableFile> Win32Platform::CreateForWrite(const std::string& p
                                                             CreateMode mode) {
   // CREATE_NEW fails on any existing name, a reparse point included: nothing planted is opened.
   const DWORD disposition = mode == CreateMode::kCreateNew ? CREATE_NEW : CREATE_ALWAYS;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+  const auto wide = WidePathForCalls(path);
+  if (!wide) return nullptr;
+  HANDLE h = CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32WritableFile>(h);
 }
 
-bool Win32Platform::DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool Win32Platform::DeleteFile(const std::string& path) {
+  const auto wide = WidePathForCalls(path);
+  return wide && DeleteFileW(wide->c_str()) != 0;
+}
 
 bool Win32Platform::FileExists(const std::string& path) {
-  return PathFileExistsA(path.c_str()) != 0;
+  const auto wide = WidePathForCalls(path);
+  return wide && GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool Win32Platform::CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
-  if (!CopyFileA(from.c_str(), to.c_str(), failIfExists ? TRUE : FALSE)) return false;
+  const auto wideFrom = WidePathForCalls(from);
+  const auto wideTo = WidePathForCalls(to);
+  if (!wideFrom || !wideTo) return false;
+  if (!CopyFileW(wideFrom->c_str(), wideTo->c_str(), failIfExists ? TRUE : FALSE)) return false;
   // The copy must be on the disk before it counts as done.
-  HANDLE h = CreateFileA(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileW(wideTo->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   const bool flushed = FlushFileBuffers(h) != 0;
@@ -118,23 +144,24 @@ bool Win32Platform::CopyFile(const std::string& from, const std::string& to, boo
 }
 
 std::string Win32Platform::TempFolder() {
-  char buffer[MAX_PATH + 1] = {};
-  const DWORD n = GetTempPathA(sizeof buffer, buffer);
-  if (n == 0 || n > sizeof buffer) return {};
-  return WithBackslash(buffer);
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+  if (n == 0 || n > MAX_PATH + 1) return {};
+  return WithBackslash(FromWide(buffer));
 }
 
 std::optional<std::vector<std::string>> Win32Platform::LogicalDriveRoots() {
-  char buffer[260] = {};
-  const DWORD n = GetLogicalDriveStringsA(sizeof buffer, buffer);
-  if (n == 0 || n > sizeof buffer) return std::nullopt;
+  wchar_t buffer[260] = {};
+  const DWORD n = GetLogicalDriveStringsW(260, buffer);
+  if (n == 0 || n > 260) return std::nullopt;
   std::vector<std::string> roots;
-  for (const char* p = buffer; *p != '\0'; p += strlen(p) + 1) roots.emplace_back(p);
+  for (const wchar_t* p = buffer; *p != L'\0'; p += wcslen(p) + 1) roots.push_back(FromWide(p));
   return roots;
 }
 
 int Win32Platform::GetDriveType(const std::string& root) {
-  return static_cast<int>(GetDriveTypeA(root.c_str()));
+  const auto wide = SystemFormToWide(root);
+  return wide ? static_cast<int>(GetDriveTypeW(wide->c_str())) : DRIVE_NO_ROOT_DIR;
 }
 
 std::string Win32Platform::GetPrivateProfileString(const std::string& section,
@@ -142,17 +169,48 @@ std::string Win32Platform::GetPrivateProfileString(const std::string& section,
                                                    const std::string& fallback,
                                                    size_t bufferSize, const std::string& path) {
   if (bufferSize == 0) return {};
-  std::vector<char> buffer(bufferSize, '\0');
-  const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), fallback.c_str(),
-                                           buffer.data(), static_cast<DWORD>(bufferSize),
-                                           path.c_str());
-  return std::string(buffer.data(), n);
+  const auto widePath = SystemFormToWide(path);
+  if (!widePath) return {};
+  // A file whose path code page 932 holds is read as it always was; only another path (a temporary
+  // folder below a profile named outside code page 932) takes the wide call.
+  if (const auto cp932Path = WideToCp932Exact(*widePath);
+      cp932Path && widePath->size() < MAX_PATH) {
+    std::vector<char> buffer(bufferSize, '\0');
+    const DWORD n =
+        GetPrivateProfileStringA(section.c_str(), key.c_str(), fallback.c_str(), buffer.data(),
+                                 static_cast<DWORD>(bufferSize), cp932Path->c_str());
+    return std::string(buffer.data(), n);
+  }
+  const auto wideSection = Cp932ToWide(section);
+  const auto wideKey = Cp932ToWide(key);
+  const auto wideFallback = Cp932ToWide(fallback);
+  if (!wideSection || !wideKey || !wideFallback) return {};
+  std::vector<wchar_t> buffer(bufferSize, L'\0');
+  const DWORD n =
+      GetPrivateProfileStringW(wideSection->c_str(), wideKey->c_str(), wideFallback->c_str(),
+                               buffer.data(), static_cast<DWORD>(bufferSize), widePath->c_str());
+  std::string text = Cp932FromWide(std::wstring(buffer.data(), n));
+  // As the narrow call: at most bufferSize - 1 bytes, never half a character.
+  size_t keep = 0;
+  for (size_t at = 0; at < text.size();) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    const size_t len = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
+    if (at + len > bufferSize - 1) break;
+    at += len;
+    keep = at;
+  }
+  text.resize(keep);
+  return text;
 }
 
 int Win32Platform::GetPrivateProfileInt(const std::string& section, const std::string& key,
                                         int fallback, const std::string& path) {
+  const auto widePath = SystemFormToWide(path);
+  const auto wideSection = Cp932ToWide(section);
+  const auto wideKey = Cp932ToWide(key);
+  if (!widePath || !wideSection || !wideKey) return fallback;
   return static_cast<int>(
-      GetPrivateProfileIntA(section.c_str(), key.c_str(), fallback, path.c_str()));
+      GetPrivateProfileIntW(wideSection->c_str(), wideKey->c_str(), fallback, widePath->c_str()));
 }
 
 int64_t Win32Platform::Time() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -194,9 +252,9 @@ void Win32Platform::NotifyFontChange(const std::vector<std::string>&) {
 }
 
 std::string Win32Platform::SystemFolder() {
-  char buffer[MAX_PATH + 1] = {};
-  if (!SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_SYSTEM, FALSE)) return {};
-  return WithBackslash(buffer);
+  wchar_t buffer[MAX_PATH + 1] = {};
+  if (!SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_SYSTEM, FALSE)) return {};
+  return WithBackslash(FromWide(buffer));
 }
 
 bool Win32Platform::DisableFsRedirection(void** saved) {

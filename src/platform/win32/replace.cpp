@@ -3,7 +3,7 @@
 // replaced by a junction while the job runs; every entry of it is then reached relative to that
 // handle, never by a path, and the revised file takes the font's name by one rename of its own
 // handle (on NTFS one logged metadata operation: after a power cut the name holds the whole old
-// or the whole revised font).
+// or the whole revised font). Staging names, like every path, are in the system form.
 #include <map>
 
 #include "platform/win32/file_calls.h"
@@ -89,7 +89,7 @@ class Win32InstalledFile : public InstalledFile {
   }
 
   std::unique_ptr<WritableFile> CreateStaging(const std::string& name) override {
-    const auto leaf = Cp932ToWide(name);
+    const auto leaf = SystemFormToWide(name);
     if (!held_ || !leaf || staged_.count(name) != 0) return nullptr;
     // FILE_CREATE never opens an existing entry, a planted link included. Read is shared for
     // scanners; deletion is not, so nobody but us renames or removes the file meanwhile.
@@ -136,8 +136,7 @@ class Win32InstalledFile : public InstalledFile {
     std::vector<std::string> names;
     do {
       data.cFileName[MAX_PATH - 1] = L'\0';
-      // A name without a code page 932 form is none of our staging files.
-      if (auto name = WideToCp932Exact(data.cFileName)) names.push_back(std::move(*name));
+      names.push_back(WideToSystemForm(data.cFileName));
     } while (calls_.findNextFileW(find, &data));
     calls_.findClose(find);
     return names;
@@ -185,7 +184,7 @@ class Win32InstalledFile : public InstalledFile {
 
   bool ReplaceAtRestart(const std::string& stagingName) override {
     const auto staged = staged_.find(stagingName);
-    const auto stagingLeaf = Cp932ToWide(stagingName);
+    const auto stagingLeaf = SystemFormToWide(stagingName);
     if (!held_ || staged == staged_.end() || !stagingLeaf) return false;
     // The system's list of renames at the next start holds paths: the one step that names
     // the folder again, taken by the system before any user can log on.
@@ -203,7 +202,7 @@ class Win32InstalledFile : public InstalledFile {
   }
 
   Opened OpenEntry(const std::string& name, ACCESS_MASK access) {
-    const auto leaf = Cp932ToWide(name);
+    const auto leaf = SystemFormToWide(name);
     if (!leaf) return Opened{CallsHandle(), ERROR_INVALID_NAME};
     return OpenRetried(*leaf, access);
   }
@@ -270,7 +269,7 @@ class Win32InstalledFile : public InstalledFile {
 
 std::unique_ptr<InstalledFile> OpenInstalledFileWith(const FileCalls& calls,
                                                      const std::string& given) {
-  const auto wideGiven = Cp932ToWide(given);
+  const auto wideGiven = WidePathForCalls(given);
   if (!wideGiven) return nullptr;
   // Junctions and links already in place when the job starts (a folder reached a second way)
   // are resolved once, here; from then on no path is looked up below the held folder.
@@ -281,8 +280,12 @@ std::unique_ptr<InstalledFile> OpenInstalledFileWith(const FileCalls& calls,
   const auto behind = FactsOf(calls, probe.get());
   // A placeholder whose data is in the cloud is never read: reading would download it.
   if (!behind || behind->IsDirectory() || behind->IsRemoteOnly()) return nullptr;
-  const auto final = FinalPathOf(calls, probe.get());
+  auto final = FinalPathOf(calls, probe.get());
   probe.Reset();
+  // Some systems (Wine) tell no final path longer than MAX_PATH. A path given in the "\\?\"
+  // form is one already: the folder is then opened by it, and the identity check below still
+  // makes sure that the file found in the held folder is the one probed.
+  if (!final && wideGiven->rfind(L"\\\\?\\", 0) == 0) final = *wideGiven;
   if (!final) return nullptr;
   const size_t slash = final->rfind(L'\\');
   if (slash == std::wstring::npos || slash + 1 >= final->size()) return nullptr;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 
 namespace refontis::platform {
@@ -72,6 +73,29 @@ std::string Cp932ToUtf8(const std::string& text) {
 // No look-alikes: a character without a code page 932 form becomes '?', never a similar one.
 std::string Utf8ToCp932(const std::string& text) {
   return NarrowFromWide(WideFromUtf8(text), kCp932, WC_NO_BEST_FIT_CHARS);
+}
+
+ShownText SystemToCp932(const std::string& system) {
+  const auto wide = SystemFormToWide(system);
+  if (!wide) return {kStandIn, false};
+  if (auto exact = WideToCp932Exact(*wide)) return {std::move(*exact), true};
+  ShownText shown;
+  shown.exact = false;
+  for (size_t at = 0; at < wide->size();) {
+    const bool pair = at + 1 < wide->size() && (*wide)[at] >= 0xD800 && (*wide)[at] <= 0xDBFF &&
+                      (*wide)[at + 1] >= 0xDC00 && (*wide)[at + 1] <= 0xDFFF;
+    const size_t n = pair ? 2 : 1;
+    const auto one = WideToCp932Exact(wide->substr(at, n));
+    shown.text += one ? *one : std::string(kStandIn);
+    at += n;
+  }
+  return shown;
+}
+
+std::optional<std::string> SystemFormOfGivenPath(const std::string& path) {
+  const auto wide = Cp932ToWide(path);
+  if (!wide) return std::nullopt;
+  return WideToSystemForm(*wide);
 }
 
 }  // namespace refontis::platform

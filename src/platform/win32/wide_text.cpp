@@ -1,6 +1,7 @@
 // Code page 932 and UTF-8 against UTF-16, with the Windows conversion calls.
 #include "platform/win32/wide_text.h"
 
+#include "platform/system_names.h"
 #include "platform/win32/windows_api.h"
 
 namespace refontis::platform {
@@ -48,6 +49,29 @@ std::optional<std::string> WideToCp932Exact(const std::wstring& text) {
 
 std::wstring Utf8ToWide(const std::string& text) {
   return ToWide(CP_UTF8, 0, text).value_or(std::wstring());
+}
+
+std::string WideToSystemForm(const std::wstring& wide) {
+  return Utf16ToSystemForm(std::u16string(wide.begin(), wide.end()));
+}
+
+std::optional<std::wstring> SystemFormToWide(const std::string& system) {
+  const auto wide = SystemFormToUtf16(system);
+  if (!wide) return std::nullopt;
+  return std::wstring(wide->begin(), wide->end());
+}
+
+std::optional<std::wstring> WidePathForCalls(const std::string& systemPath) {
+  auto wide = SystemFormToWide(systemPath);
+  if (!wide || wide->size() < MAX_PATH) return wide;
+  if (wide->rfind(L"\\\\?\\", 0) == 0) return wide;
+  // Only full paths have a "\\?\" form: the system then takes the path as it is, which the
+  // walk's paths (no "." or "..", backslashes only) already are.
+  if (wide->size() >= 3 && (*wide)[1] == L':' && (*wide)[2] == L'\\') {
+    return L"\\\\?\\" + *wide;
+  }
+  if (wide->rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + wide->substr(2);
+  return wide;
 }
 
 }  // namespace refontis::platform
