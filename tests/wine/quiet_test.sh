@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # refontis.exe's quiet deployment under Wine in Xvfb, on a fresh prefix whose D: holds the old
-# demo fonts: the dialogs' run shows its windows (the window probe's premise); /check finds the
-# 22 fonts (1); /quiet revises them with no window of any kind while it runs (0), and a second
-# copy started meanwhile ends with 1618; /check then finds none (0); with a font held open the
+# demo fonts: the dialogs' run shows its windows (the window probe's premise), and a quiet copy
+# started while it waits at its start page ends with 1618; /check finds the 22 fonts (1);
+# /quiet revises them with no window of any kind while it runs (0); /check then finds none (0);
+# with a font held open the
 # quiet run ends with 3010, the held font's rename pending until Windows starts again.
 # A Unix exit status keeps the low 8 bits of the Windows code: each status is checked against
 # that, and the log (/log:) against the whole code.
@@ -85,6 +86,13 @@ wait_control QUILLANE 1023
 seen=$(owned)
 echo "$seen" | grep -q '^processes [1-9]' || fail "the probe sees no refontis.exe process: $seen"
 echo "$seen" | grep -q '^window .* visible' || fail "the probe sees no window of the dialogs' run: $seen"
+# The dialogs' run holds the single-instance mark for as long as its start page waits: a quiet
+# copy started now must end at once, whatever the timing.
+start_app second /quiet '/log:C:\refontis\second.log'
+wait_exit second 60
+expect_code second 1618
+grep -qF "found: " "$app/second.log" && fail "the second copy searched"
+echo "ok   a quiet copy started while the dialogs' run waits: 1618, nothing searched"
 press QUILLANE Escape                                   # 中　止
 wait_control 確 1017
 press 確 Return                                         # はい
@@ -102,9 +110,9 @@ expect_code check-before 1
 expect_fonts old
 echo "ok   /check before: 1, the $count fonts found, nothing changed"
 
-# --- /quiet: no window of any kind while it runs; a second copy meanwhile ends with 1618.
+# --- /quiet: no window of any kind while it runs.
 start_app quiet /quiet '/log:C:\refontis\quiet.log'
-polls=0 live=0 second=
+polls=0 live=0
 for ((i = 0; i < 1200; i++)); do
   [ -s "$work/quiet.exit" ] && break
   seen=$(owned)
@@ -112,28 +120,18 @@ for ((i = 0; i < 1200; i++)); do
   if echo "$seen" | grep -q '^processes [1-9]'; then
     live=$((live + 1))
     echo "$seen" | grep -q '^window ' && fail "a quiet run has a window: $(echo "$seen" | grep '^window ')"
-    if [ -z "$second" ] && grep -qF "answered OK (dialog 129)" "$app/quiet.log" 2>/dev/null; then
-      # The first holds the mutex and searches now. Had it ended before the second took its
-      # turn, the second would run whole and end with 0, not 1618.
-      start_app second /quiet '/log:C:\refontis\second.log'
-      second=1
-    fi
   fi
   sleep 0.1
 done
 wait_exit quiet 300
 [ "$live" -ge 1 ] || fail "the probe never saw the quiet run running ($polls polls)"
-[ -n "$second" ] || fail "no second copy was started while the first ran"
-wait_exit second 60
-expect_code second 1618
-grep -qF "found: " "$app/second.log" && fail "the second copy searched"
 expect_code quiet 0
 expect_fonts new
 [ "$(grep -c 'revised: D:\\fonts\\' "$app/quiet.log")" = "$count" ] || fail "the log does not name the $count fonts revised"
 grep -qF "restart: not started" "$app/quiet.log" || fail "the quiet run did not decline the restart"
 beside=$(find "$fonts" -type f ! -name '*.otf')
 [ -z "$beside" ] || fail "left beside the fonts: $beside"
-echo "ok   /quiet: 0, $count fonts revised, no window in $live looks while it ran; a second copy: 1618"
+echo "ok   /quiet: 0, $count fonts revised, no window in $live looks while it ran"
 
 # --- /check after: nothing left to revise.
 start_app check-after /check '/log:C:\refontis\check-after.log'
