@@ -52,7 +52,7 @@ for t in "${targets[@]}"; do
   rm -rf "$merged" && mkdir -p "$merged"
   "$fuzzer" -merge=1 "$merged" "$kept" "$found" >"$work/$t.merge.log" 2>&1
   rm -rf "$kept" && mv "$merged" "$kept"
-  line="$t: ${runs:-0} executions in ${took}s, $new findings, corpus $(ls "$kept" | wc -l) files $(du -sk "$kept" | cut -f1) KiB ($result)"
+  line="$t: ${runs:-0} executions in ${took}s, $new findings, corpus $(ls "$kept" | wc -l) files, $(du -sb "$kept" | cut -f1) bytes ($result)"
   echo "$line"
   summary+=("$line")
 done
