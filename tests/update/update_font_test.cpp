@@ -652,35 +652,43 @@ TEST_F(SafeReplaceTest, APowerCutAfterAnyCallLeavesTheOldOrTheRevisedFont) {
     std::function<void(test::FakePlatform&, const std::string& font, const std::string& staging)>
         inject;
     int code;
-    // Besides old and revised, the revised font as a faulty swap left it may be found: between
-    // that swap and the restore's, and for good when the restore fails too.
-    bool faultySwapLeftMayStay;
+    // What the font is after the cuts, in their order (each state once however many cuts
+    // find it): "old", "revised" or "left": the revised font as a faulty swap left it, which
+    // is allowed between that swap and the restore's, and for good when the restore fails too.
+    std::vector<std::string> states;
   };
   const std::vector<CutCase> cases = {
-      {"no fault", [](auto&, auto&, auto&) {}, 0, false},
+      {"no fault", [](auto&, auto&, auto&) {}, 0, {"old", "revised"}},
       {"the read-back fails: the restore runs",
-       [](auto& p, auto& f, auto&) { p.failOpenNumber[f] = 2; }, 12, false},
+       [](auto& p, auto& f, auto&) { p.failOpenNumber[f] = 2; },
+       12,
+       {"old", "revised", "old"}},
       {"the read-back sum differs: the restore runs",
-       [](auto& p, auto& f, auto&) { p.corruptingSwaps.insert(f); }, 13, true},
+       [](auto& p, auto& f, auto&) { p.corruptingSwaps.insert(f); },
+       13,
+       {"old", "left", "old"}},
       {"the read-back fails, and every swap of the restore fails",
        [](auto& p, auto& f, auto&) {
          p.failOpenNumber[f] = 2;
          p.failSwapsFrom[f] = 2;
        },
-       12, false},
+       12,
+       {"old", "revised"}},
       {"the read-back sum differs, and every swap of the restore fails",
        [](auto& p, auto& f, auto&) {
          p.corruptingSwaps.insert(f);
          p.failSwapsFrom[f] = 2;
        },
-       13, true},
-      {"the swap fails", [](auto& p, auto& f, auto&) { p.failingSwaps.insert(f); }, 10, false},
+       13,
+       {"old", "left"}},
+      {"the swap fails", [](auto& p, auto& f, auto&) { p.failingSwaps.insert(f); }, 10, {"old"}},
   };
   Bytes leftBySwap = revised;
   leftBySwap.back() ^= 0xFF;
   for (const CutCase& c : cases) {
     // A run without a cut counts the calls.
     int callsOfARun = 0;
+    std::vector<std::string> states;
     for (int cut = 0;; ++cut) {
       SCOPED_TRACE(std::string(c.name) + ", cut after call " + std::to_string(cut));
       test::ResetSingletons();
@@ -701,12 +709,18 @@ TEST_F(SafeReplaceTest, APowerCutAfterAnyCallLeavesTheOldOrTheRevisedFont) {
       ASSERT_NE(font, picture->end()) << "no font at its path after the cut";
       ASSERT_TRUE(font->second.has_value()) << "the font's data was never synced";
       const Bytes& now = *font->second;
-      EXPECT_TRUE(now == installed || now == revised ||
-                  (c.faultySwapLeftMayStay && now == leftBySwap))
-          << "neither the old nor the revised font (" << now.size() << " bytes)";
+      const std::string state = now == installed    ? "old"
+                                : now == revised    ? "revised"
+                                : now == leftBySwap ? "left"
+                                                    : "other";
+      EXPECT_NE(state, "other") << "neither the old nor the revised font (" << now.size()
+                                << " bytes)";
+      if (states.empty() || states.back() != state) states.push_back(state);
       if (cut >= callsOfARun) break;
     }
     EXPECT_GT(callsOfARun, 20) << c.name << ": the job made too few calls to cut between";
+    // The cuts fell on every side of every swap, the restore's too.
+    EXPECT_EQ(states, c.states) << c.name;
   }
 }
 
