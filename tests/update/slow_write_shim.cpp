@@ -35,7 +35,7 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
 extern "C" int fsync(int fd) {
   using Sync = int (*)(int);
   static Sync real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
-  Pause(2000000);
+  Pause(5000000);
   slowedSyncs.fetch_add(1);
   return real(fd);
 }
