@@ -196,11 +196,10 @@ TEST_F(PosixSwapTest, ALinkSwappedInAfterTheLoadIsNeverWrittenThrough) {
 // --- Raced by another process at the moment the staging file appears ---
 
 // A second process that watches `folder` and, the moment a staging file is created in it, runs
-// `swapIn` and ends: with 0 when the staging file was still there afterwards (in
-// `stagingFolderAfter`), so the link came before the rename; with 4 when it came after; with 3
-// when no staging file appeared within five seconds. Ready once this returns.
-pid_t StartRacer(const std::string& folder, const std::function<void()>& swapIn,
-                 const std::string& stagingFolderAfter) {
+// `swapIn` and ends: with 0 when `swapIn` tells that it came before the job's rename, with 4
+// when it came after, with 3 when no staging file appeared within five seconds. Ready once this
+// returns.
+pid_t StartRacer(const std::string& folder, const std::function<bool()>& swapIn) {
   int ready[2];
   if (::pipe(ready) != 0) return -1;
   const pid_t pid = ::fork();
@@ -217,9 +216,7 @@ pid_t StartRacer(const std::string& folder, const std::function<void()>& swapIn,
       for (ssize_t at = 0; at < n;) {
         const auto* e = reinterpret_cast<const inotify_event*>(events + at);
         if (e->len > 0 && std::strstr(e->name, ".rfxstage") != nullptr) {
-          swapIn();
-          const std::string staging = stagingFolderAfter + "/" + e->name;
-          ::_exit(::access(staging.c_str(), F_OK) == 0 ? 0 : 4);
+          ::_exit(swapIn() ? 0 : 4);
         }
         at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
       }
@@ -242,25 +239,32 @@ TEST_F(PosixSwapTest, ALinkSwappedInWhileTheStagingFileIsWrittenIsNeverWrittenTh
   const std::string otherFolder = sandbox_ + "/other";
   const std::string otherFont = otherFolder + "/" + kFontName;
   const std::string movedFolder = sandbox_ + "/fonts.moved";
+  const std::string movedAway = sandbox_ + "/taken.otf";
+  ino_t oldInode = 0;  // the old font's, before each race
+  // Each swap moves the font or its folder away in one step and then tells, from the file it
+  // moved, whether the job's rename had come yet: the old font's inode says no. A job that
+  // honours the change never renames after it, so the answer holds.
   struct RaceCase {
     const char* name;
-    std::function<void()> swapIn;  // runs in the racing process
-    std::string stagingFolder;     // where the staging file is once the link is in
-    std::string movedFont;         // where the job's font is afterwards, when not at its path
+    std::function<bool()> swapIn;  // runs in the racing process
+    std::string movedFont;         // where the job's font is afterwards
   };
   const std::vector<RaceCase> cases = {
       {"the font becomes a link to another file",
        [&] {
-         ::unlink(installed_.c_str());
+         (void)!::rename(installed_.c_str(), movedAway.c_str());
          (void)!::symlink(secret.c_str(), installed_.c_str());
+         return InodeOf(movedAway) == oldInode;
        },
-       fonts_, ""},
+       movedAway},
       {"its folder becomes a link to another folder",
        [&] {
          (void)!::rename(fonts_.c_str(), movedFolder.c_str());
+         const bool before = InodeOf(movedFolder + "/" + kFontName) == oldInode;
          (void)!::symlink(otherFolder.c_str(), fonts_.c_str());
+         return before;
        },
-       movedFolder, movedFolder + "/" + kFontName},
+       movedFolder + "/" + kFontName},
   };
   constexpr int kRaces = 30;
   for (const RaceCase& c : cases) {
@@ -268,6 +272,7 @@ TEST_F(PosixSwapTest, ALinkSwappedInWhileTheStagingFileIsWrittenIsNeverWrittenTh
     for (int race = 0; race < kRaces; ++race) {
       SCOPED_TRACE(std::string(c.name) + ", race " + std::to_string(race));
       test::RemoveTree(movedFolder);
+      ::unlink(movedAway.c_str());
       ::unlink(fonts_.c_str());
       ::mkdir(fonts_.c_str(), 0755);
       ::unlink(installed_.c_str());
@@ -277,7 +282,8 @@ TEST_F(PosixSwapTest, ALinkSwappedInWhileTheStagingFileIsWrittenIsNeverWrittenTh
       ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
       ::mkdir(otherFolder.c_str(), 0755);
       test::WriteFileBytes(otherFont, swap_.oldFont);
-      const pid_t racer = StartRacer(fonts_, c.swapIn, c.stagingFolder);
+      oldInode = InodeOf(installed_);
+      const pid_t racer = StartRacer(fonts_, c.swapIn);
       ASSERT_GT(racer, 0);
       Hook hook;
 
@@ -300,10 +306,9 @@ TEST_F(PosixSwapTest, ALinkSwappedInWhileTheStagingFileIsWrittenIsNeverWrittenTh
       EXPECT_EQ(ModeOf(secret), 0600u);
       EXPECT_TRUE(test::ReadFileBytes(otherFont) == swap_.oldFont);
       EXPECT_EQ(test::NamesIn(otherFolder), (std::vector<std::string>{kFontName}));
-      if (!c.movedFont.empty()) {
-        EXPECT_TRUE(test::ReadFileBytes(c.movedFont) == (before ? swap_.oldFont : swap_.revised))
-            << "the moved folder's font is neither as it was nor revised, after " << code;
-      }
+      EXPECT_TRUE(test::ReadFileBytes(c.movedFont) == (before ? swap_.oldFont : swap_.revised))
+          << "the font moved away is not " << (before ? "as it was" : "the revised one")
+          << ", after " << code;
       EXPECT_EQ(FindNamed(sandbox_, ".rfxstage"), std::vector<std::string>{});
     }
     std::printf("%s: the link came before the rename in %d of %d races\n", c.name, won, kRaces);
