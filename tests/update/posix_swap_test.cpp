@@ -242,8 +242,7 @@ TEST_F(PosixSwapTest, ALinkSwappedInWhileTheStagingFileIsWrittenIsNeverWrittenTh
   const std::string movedAway = sandbox_ + "/taken.otf";
   ino_t oldInode = 0;  // the old font's, before each race
   // Each swap moves the font or its folder away in one step and then tells, from the file it
-  // moved, whether the job's rename had come yet: the old font's inode says no. A job that
-  // honours the change never renames after it, so the answer holds.
+  // moved, whether the job's rename had come yet: the old font's inode says no.
   struct RaceCase {
     const char* name;
     std::function<bool()> swapIn;  // runs in the racing process
@@ -268,7 +267,8 @@ TEST_F(PosixSwapTest, ALinkSwappedInWhileTheStagingFileIsWrittenIsNeverWrittenTh
   };
   constexpr int kRaces = 30;
   for (const RaceCase& c : cases) {
-    int won = 0;  // the link came before the rename
+    int before = 0;   // the move came before the job's rename
+    int refused = 0;  // and the job saw it and refused the swap
     for (int race = 0; race < kRaces; ++race) {
       SCOPED_TRACE(std::string(c.name) + ", race " + std::to_string(race));
       test::RemoveTree(movedFolder);
@@ -292,28 +292,44 @@ TEST_F(PosixSwapTest, ALinkSwappedInWhileTheStagingFileIsWrittenIsNeverWrittenTh
       ::waitpid(racer, &status, 0);
       ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 4))
           << "the racer saw no staging file";
-      const bool before = WEXITSTATUS(status) == 0;
-      won += before;
-      // A link in before the rename: the swap is refused (10). After it: the read-back through
-      // the link finds other bytes (13) and the restore refuses the changed place too, or the
-      // link came after the read-back (0).
-      if (before) {
-        EXPECT_EQ(code, 10);
+      const bool moveFirst = WEXITSTATUS(status) == 0;
+      before += moveFirst;
+      refused += code == 10;
+      // A move before the job's last look refuses the swap (10) and leaves the font moved
+      // away as it was. A move after the rename leaves the read-back no file (12), another's
+      // bytes (13) or, coming after the read-back, nothing to see (0); the restore refuses the
+      // changed place too. The rename cannot be tied to the look before it: a move between the
+      // two lets the rename put the revised font into the folder the job opened, never through
+      // the link.
+      EXPECT_TRUE(code == 10 || code == 12 || code == 13 || code == 0) << code;
+      if (code == 10) {
+        EXPECT_TRUE(moveFirst) << "refused, though nothing had moved yet";
+        EXPECT_TRUE(test::ReadFileBytes(c.movedFont) == swap_.oldFont)
+            << "refused, and yet the font moved away was changed";
       } else {
-        EXPECT_TRUE(code == 13 || code == 0) << code;
+        const Bytes moved = test::ReadFileBytes(c.movedFont);
+        EXPECT_TRUE(moved == swap_.oldFont || moved == swap_.revised)
+            << "the font moved away is neither old nor revised, after " << code;
+      }
+      // Where the font's own folder is still there, a file at the font's path is the revised one.
+      struct stat folder {
+      }, st{};
+      if (::lstat(fonts_.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+          ::lstat(installed_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        EXPECT_TRUE(test::ReadFileBytes(installed_) == swap_.revised)
+            << "a file at the font's path that is not the revised font";
       }
       EXPECT_TRUE(test::ReadFileBytes(secret) == secretBytes);
       EXPECT_EQ(ModeOf(secret), 0600u);
       EXPECT_TRUE(test::ReadFileBytes(otherFont) == swap_.oldFont);
       EXPECT_EQ(test::NamesIn(otherFolder), (std::vector<std::string>{kFontName}));
-      EXPECT_TRUE(test::ReadFileBytes(c.movedFont) == (before ? swap_.oldFont : swap_.revised))
-          << "the font moved away is not " << (before ? "as it was" : "the revised one")
-          << ", after " << code;
       EXPECT_EQ(FindNamed(sandbox_, ".rfxstage"), std::vector<std::string>{});
     }
-    std::printf("%s: the link came before the rename in %d of %d races\n", c.name, won, kRaces);
-    // The premise: the racer did come between the staging file and the rename.
-    EXPECT_GT(won, 0) << c.name << ": no race was won before the rename; nothing was tested";
+    std::printf("%s: the move came before the rename in %d of %d races, refused in %d\n", c.name,
+                before, kRaces, refused);
+    // The premise: the racer did come between the staging file and the job's look before its
+    // rename, and the job saw it.
+    EXPECT_GT(refused, 0) << c.name << ": no swap was refused; nothing was tested";
   }
 }
 
