@@ -16,18 +16,23 @@ class FakeInstalledFile : public platform::InstalledFile {
         identity_(platform_.IdentityOf(path_)) {}
 
   std::optional<platform::ByteBuffer> Content(size_t slack) override {
+    platform_.Called();
     return platform::ReadWholeFile(platform_, path_, platform::ShareMode::kExclusive, slack);
   }
   std::unique_ptr<platform::WritableFile> CreateStaging(const std::string& name) override {
+    platform_.Called();
     return platform_.CreateForWrite(folder_ + name, platform::CreateMode::kCreateNew);
   }
   std::optional<platform::ByteBuffer> ReadStaging(const std::string& name) override {
+    platform_.Called();
     return platform::ReadWholeFile(platform_, folder_ + name, platform::ShareMode::kShared, 0);
   }
   bool RemoveStaging(const std::string& name) override {
+    platform_.Called();
     return platform_.DeleteFile(folder_ + name);
   }
   std::optional<std::vector<std::string>> FolderNames() override {
+    platform_.Called();
     const auto entries = platform_.ListFolder(folder_);
     if (!entries) return std::nullopt;
     std::vector<std::string> names;
@@ -36,12 +41,17 @@ class FakeInstalledFile : public platform::InstalledFile {
   }
 
   platform::ReplaceResult ReplaceWith(const std::string& stagingName) override {
+    platform_.Called();
     const std::string staging = folder_ + stagingName;
     if (IsLinked() || platform_.files.count(path_) == 0 ||
         platform_.IdentityOf(path_) != identity_) {
       return platform::ReplaceResult::kChanged;
     }
-    if (platform_.failingSwaps.count(path_) != 0 || platform_.files.count(staging) == 0) {
+    const auto failingFrom = platform_.failSwapsFrom.find(path_);
+    const bool failingNow = failingFrom != platform_.failSwapsFrom.end() &&
+                            ++platform_.swapCount[path_] >= failingFrom->second;
+    if (platform_.failingSwaps.count(path_) != 0 || failingNow ||
+        platform_.files.count(staging) == 0) {
       return platform::ReplaceResult::kFailed;
     }
     if (platform_.inUse.count(path_) != 0) return platform::ReplaceResult::kInUse;
@@ -50,14 +60,23 @@ class FakeInstalledFile : public platform::InstalledFile {
     platform_.files.erase(staging);
     platform_.identities.erase(staging);
     platform_.identities[path_] = identity_;
+    // The folder is synced after the rename: the new entry is durable.
+    platform_.durableEntries.erase(staging);
+    platform_.SyncedEntry(path_, identity_);
+    // A faulty medium: the file in place holds other bytes than were written, on disk too.
     if (platform_.corruptingSwaps.erase(path_) != 0 && !platform_.files[path_].empty()) {
       platform_.files[path_].back() ^= 0xFF;
+      const auto durable = platform_.durableData.find(identity_);
+      if (durable != platform_.durableData.end() && !durable->second.empty()) {
+        durable->second.back() ^= 0xFF;
+      }
     }
     ++platform_.swaps;
     return platform::ReplaceResult::kReplaced;
   }
 
   bool ReplaceAtRestart(const std::string& stagingName) override {
+    platform_.Called();
     if (platform_.failingSchedules.count(path_) != 0) return false;
     platform_.pendingRenames.emplace_back(folder_ + stagingName, path_);
     return true;
@@ -80,6 +99,7 @@ class FakeInstalledFile : public platform::InstalledFile {
 }  // namespace
 
 std::unique_ptr<platform::InstalledFile> FakePlatform::OpenInstalledFile(const std::string& path) {
+  Called();
   // Links in place when the job starts are resolved once; from then on none is followed.
   const std::string real = Resolve(path);
   const size_t cut = real.rfind(Separator());

@@ -10,10 +10,14 @@ namespace {
 
 class MemoryReadableFile : public platform::ReadableFile {
  public:
-  MemoryReadableFile(const std::vector<uint8_t>& bytes, size_t limit)
-      : bytes_(bytes), limit_(limit) {}
-  int64_t Length() override { return static_cast<int64_t>(bytes_.size()); }
+  MemoryReadableFile(FakePlatform& platform, const std::vector<uint8_t>& bytes, size_t limit)
+      : platform_(platform), bytes_(bytes), limit_(limit) {}
+  int64_t Length() override {
+    platform_.Called();
+    return static_cast<int64_t>(bytes_.size());
+  }
   int64_t Read(std::span<uint8_t> dst) override {
+    platform_.Called();
     const size_t end = std::min(bytes_.size(), limit_);
     const size_t n = std::min(dst.size(), end > pos_ ? end - pos_ : 0);
     std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(pos_), n, dst.begin());
@@ -22,6 +26,7 @@ class MemoryReadableFile : public platform::ReadableFile {
   }
 
  private:
+  FakePlatform& platform_;
   const std::vector<uint8_t>& bytes_;
   size_t limit_;
   size_t pos_ = 0;
@@ -29,25 +34,39 @@ class MemoryReadableFile : public platform::ReadableFile {
 
 class MemoryWritableFile : public platform::WritableFile {
  public:
-  MemoryWritableFile(std::vector<uint8_t>& target, bool failing, bool syncFails, bool corrupting)
-      : target_(target), failing_(failing), syncFails_(syncFails), corrupting_(corrupting) {}
+  struct Faults {
+    bool failing, syncFails, corrupting, closeFails;
+  };
+  MemoryWritableFile(FakePlatform& platform, std::string path, std::vector<uint8_t>& target,
+                     Faults faults)
+      : platform_(platform), path_(std::move(path)), target_(target), faults_(faults) {}
   bool Write(std::span<const uint8_t> bytes) override {
-    if (failing_) {
+    platform_.Called();
+    platform_.UnsyncedData(path_);
+    if (faults_.failing) {
       target_.insert(target_.end(), bytes.begin(), bytes.begin() + bytes.size() / 2);
       return false;
     }
     target_.insert(target_.end(), bytes.begin(), bytes.end());
-    if (corrupting_ && !target_.empty()) target_.back() ^= 0xFF;
+    if (faults_.corrupting && !target_.empty()) target_.back() ^= 0xFF;
     return true;
   }
-  bool Sync() override { return !failing_ && !syncFails_; }
-  bool Close() override { return !failing_; }
+  bool Sync() override {
+    platform_.Called();
+    if (faults_.failing || faults_.syncFails) return false;
+    platform_.SyncedData(path_);
+    return true;
+  }
+  bool Close() override {
+    platform_.Called();
+    return !faults_.failing && !faults_.closeFails;
+  }
 
  private:
+  FakePlatform& platform_;
+  std::string path_;
   std::vector<uint8_t>& target_;
-  bool failing_;
-  bool syncFails_;
-  bool corrupting_;
+  Faults faults_;
 };
 
 // The first separator of `path`; in code page 932 a trail byte that looks like one is none.
@@ -68,6 +87,7 @@ size_t FindSeparator(const std::string& path, char sep, platform::PathStyle styl
 
 std::unique_ptr<platform::ReadableFile> FakePlatform::OpenForRead(const std::string& linkedPath,
                                                                   platform::ShareMode) {
+  Called();
   const std::string path = Resolve(linkedPath);
   opened.push_back(path);
   const int number = ++openCount[path];
@@ -76,30 +96,40 @@ std::unique_ptr<platform::ReadableFile> FakePlatform::OpenForRead(const std::str
   auto it = files.find(path);
   if (it == files.end() || unopenable.count(path) != 0) return nullptr;
   auto limit = shortRead.find(path);
-  return std::make_unique<MemoryReadableFile>(
-      it->second, limit == shortRead.end() ? SIZE_MAX : limit->second);
+  return std::make_unique<MemoryReadableFile>(*this, it->second,
+                                              limit == shortRead.end() ? SIZE_MAX : limit->second);
 }
 
 std::unique_ptr<platform::WritableFile> FakePlatform::CreateForWrite(const std::string& linkedPath,
                                                                      platform::CreateMode mode) {
+  Called();
   // A new file is never made through a link of that very name.
   if (mode == platform::CreateMode::kCreateNew && links.count(linkedPath) != 0) return nullptr;
   const std::string path = Resolve(linkedPath);
   if (uncreatable.count(path) != 0) return nullptr;
+  const auto failingFrom = failCreatesFrom.find(path);
+  if (failingFrom != failCreatesFrom.end() && ++createCount[path] >= failingFrom->second) {
+    return nullptr;
+  }
   if (mode == platform::CreateMode::kCreateNew && files.count(path) != 0) return nullptr;
   created.push_back(path);
+  UnsyncedData(path);
   auto& target = files[path];
   target.clear();
-  return std::make_unique<MemoryWritableFile>(target, failingWrites.count(path) != 0,
-                                              failingSyncs.count(path) != 0,
-                                              corruptingWrites.count(path) != 0);
+  return std::make_unique<MemoryWritableFile>(
+      *this, path, target,
+      MemoryWritableFile::Faults{failingWrites.count(path) != 0, failingSyncs.count(path) != 0,
+                                 corruptingWrites.count(path) != 0,
+                                 failingCloses.count(path) != 0});
 }
 
 bool FakePlatform::DeleteFile(const std::string& linkedPath) {
+  Called();
   // A link of that very name goes itself; a linked folder on the way is followed.
   if (links.erase(linkedPath) != 0) return true;
   const std::string path = Resolve(linkedPath);
   if (redirectionOff) deletedWhileRedirectionOff.push_back(path);
+  if (undeletable.count(path) != 0) return false;
   auto it = files.find(path);
   if (it == files.end()) return false;
   deletions.emplace_back(path, it->second);
@@ -108,10 +138,14 @@ bool FakePlatform::DeleteFile(const std::string& linkedPath) {
   return true;
 }
 
-bool FakePlatform::FileExists(const std::string& path) { return files.count(path) != 0; }
+bool FakePlatform::FileExists(const std::string& path) {
+  Called();
+  return files.count(path) != 0;
+}
 
 bool FakePlatform::CopyFile(const std::string& from, const std::string& linkedTo,
                             bool failIfExists) {
+  Called();
   const std::string to = Resolve(linkedTo);
   auto it = files.find(from);
   if (it == files.end() || (failIfExists && files.count(to) != 0)) return false;
@@ -122,11 +156,13 @@ bool FakePlatform::CopyFile(const std::string& from, const std::string& linkedTo
   }
   files[to] = bytes;
   if (corruptingCopies.count(to) != 0 && !bytes.empty()) files[to].back() ^= 0xFF;
+  SyncedData(to);  // flushed before it reports success
   return true;
 }
 
 std::optional<std::vector<platform::FolderEntry>> FakePlatform::ListFolder(
     const std::string& folder) {
+  Called();
   if (unlistable.count(folder) != 0) return std::nullopt;
   const char sep = Separator();
   std::vector<platform::FolderEntry> entries;
@@ -152,8 +188,8 @@ std::optional<std::vector<platform::FolderEntry>> FakePlatform::ListFolder(
   // Sorted by name, as a Windows volume lists a folder, whichever way a folder came to exist.
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto& x, const auto& y) { return x.name < y.name; });
-  entries.insert(entries.begin(), {{".", platform::kAttributeDirectory},
-                                   {"..", platform::kAttributeDirectory}});
+  entries.insert(entries.begin(),
+                 {{".", platform::kAttributeDirectory}, {"..", platform::kAttributeDirectory}});
   return entries;
 }
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <map>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -32,8 +32,14 @@ class FakePlatform : public platform::Platform {
                                       const std::string& path) override;
   int GetPrivateProfileInt(const std::string& section, const std::string& key, int fallback,
                            const std::string& path) override;
-  int64_t Time() override { return now; }
-  int Rand() override { return randomValues.empty() ? 0 : randomValues[randomCalls++ % randomValues.size()]; }
+  int64_t Time() override {
+    Called();
+    return now;
+  }
+  int Rand() override {
+    Called();
+    return randomValues.empty() ? 0 : randomValues[randomCalls++ % randomValues.size()];
+  }
   std::optional<std::span<const uint8_t>> FindResource(std::string_view type, int id) override;
   std::optional<platform::OsVersionInfo> GetVersion() override { return version; }
   bool IsAdministrator() override { return administrator; }
@@ -72,8 +78,8 @@ class FakePlatform : public platform::Platform {
 
   // Files by full path; a folder exists where some file or `folders` entry lies below it.
   std::map<std::string, std::vector<uint8_t>> files;
-  std::set<std::string> folders;            // extra (empty) folders, paths ending in a separator
-  std::set<std::string> readOnly;           // files listed with the read-only attribute
+  std::set<std::string> folders;   // extra (empty) folders, paths ending in a separator
+  std::set<std::string> readOnly;  // files listed with the read-only attribute
   std::vector<std::pair<std::string, int>> drives;  // root (with separator) and drive type
   bool driveListFails = false;
   std::string tempFolder = "/tmp/";
@@ -84,20 +90,20 @@ class FakePlatform : public platform::Platform {
   platform::PathStyle style = platform::PathStyle::kPosix;
 
   // Injected failures.
-  std::set<std::string> unopenable;         // OpenForRead fails
-  std::map<std::string, size_t> shortRead;  // Read stops after this many bytes
-  std::set<std::string> uncreatable;        // CreateForWrite fails
-  std::set<std::string> failingWrites;      // Write fails after half the bytes
-  std::set<std::string> failingCopies;      // CopyFile to this path writes half, then fails
-  std::set<std::string> corruptingCopies;   // CopyFile to this path flips the last byte
+  std::set<std::string> unopenable;           // OpenForRead fails
+  std::map<std::string, size_t> shortRead;    // Read stops after this many bytes
+  std::set<std::string> uncreatable;          // CreateForWrite fails
+  std::set<std::string> failingWrites;        // Write fails after half the bytes
+  std::set<std::string> failingCopies;        // CopyFile to this path writes half, then fails
+  std::set<std::string> corruptingCopies;     // CopyFile to this path flips the last byte
   std::map<std::string, int> failOpenNumber;  // the k-th OpenForRead of a path fails (from 1)
-  std::set<std::string> unlistable;         // ListFolder of these folders fails
+  std::set<std::string> unlistable;           // ListFolder of these folders fails
   std::map<std::string, int> openCount;
-  std::vector<std::string> opened;          // every path opened for reading, in order
-  std::vector<std::string> created;         // every path created, in order
+  std::vector<std::string> opened;   // every path opened for reading, in order
+  std::vector<std::string> created;  // every path created, in order
   // Every file deleted, in order, with the content it had then.
   std::vector<std::pair<std::string, std::vector<uint8_t>>> deletions;
-  std::vector<std::string> messages;        // every message shown, in order
+  std::vector<std::string> messages;  // every message shown, in order
 
   // Links (a symbolic link, or a junction on Windows): a path, file or folder (no trailing
   // separator), that leads to another. The plain file calls follow them, as the system does.
@@ -119,11 +125,41 @@ class FakePlatform : public platform::Platform {
   std::set<std::string> corruptingSwaps;   // the next ReplaceWith flips the new file's last byte
   std::set<std::string> inUse;             // ReplaceWith finds the installed file in use
   std::set<std::string> failingSchedules;  // ReplaceAtRestart fails
-  int swaps = 0;                           // replacements made
+  std::map<std::string, int> failCreatesFrom;  // the k-th and later CreateForWrite of a path fail
+  std::map<std::string, int> failSwapsFrom;    // the k-th and later ReplaceWith of a path fail
+  std::set<std::string> failingCloses;         // Close of a file created at this path fails
+  std::set<std::string> undeletable;           // DeleteFile (RemoveStaging) of this path fails
+  std::map<std::string, int> createCount;
+  std::map<std::string, int> swapCount;
+  int swaps = 0;  // replacements made
   // Replacements left to the next start: (staging path, installed path), in order.
   std::vector<std::pair<std::string, std::string>> pendingRenames;
   // The system starts again: the pending replacements are carried out.
   void Restart();
+
+  // The power cut. What is on disk apart from what the running program sees: a file's data
+  // becomes durable when it is synced (or copied, which flushes), a folder entry when the folder
+  // is synced, which the safe replacement does after its rename. Every call of the platform and
+  // of its files counts; after the `cutAfterCall`-th, the files as a cut would leave them are
+  // kept in `afterCut`, and the program runs on as if nothing happened: nothing it does later
+  // reaches that picture.
+  std::map<uint64_t, std::vector<uint8_t>> durableData;  // by file identity
+  std::map<std::string, uint64_t> durableEntries;        // path -> file identity
+  int calls = 0;
+  int cutAfterCall = -1;
+  // Each durable entry with its file's durable data; nothing for a file never synced, whose
+  // content after a cut nobody can tell (empty, a part, or blocks of other files).
+  using CutPicture = std::map<std::string, std::optional<std::vector<uint8_t>>>;
+  std::optional<CutPicture> afterCut;
+  // The files as they are now become durable (a test's starting files were on disk long ago).
+  void MakeAllDurable();
+  CutPicture AfterPowerCut() const;
+  void Called();
+  void SyncedData(const std::string& path);
+  // A file written to (or cut short) holds, on disk, anything between its last synced data and
+  // the new bytes until it is synced again.
+  void UnsyncedData(const std::string& path);
+  void SyncedEntry(const std::string& path, uint64_t identity);
 
   // System services.
   std::optional<platform::OsVersionInfo> version = platform::OsVersionInfo{2, 10, 0, "", false};

@@ -109,8 +109,8 @@ Bytes BuildHeadTable(uint32_t fontRevision, uint32_t checkSumAdjustment) {
   AppendU32(head, fontRevision);
   AppendU32(head, checkSumAdjustment);
   AppendU32(head, 0x5F0F3CF5);
-  AppendU16(head, 0x0003);  // flags
-  AppendU16(head, 1000);    // unitsPerEm
+  AppendU16(head, 0x0003);                                                     // flags
+  AppendU16(head, 1000);                                                       // unitsPerEm
   for (int k = 0; k < 8; ++k) head.push_back(static_cast<uint8_t>(0x10 + k));  // created
   for (int k = 0; k < 8; ++k) head.push_back(static_cast<uint8_t>(0x20 + k));  // modified
   AppendU16(head, static_cast<uint16_t>(-100));

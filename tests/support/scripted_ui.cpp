@@ -105,7 +105,7 @@ int ScriptedUi::RunModal(int templateId, app::DialogEvents& events, app::DialogW
     answers_.pop_front();
     if (step.templateId != templateId) {
       transcript.push_back(Event(UiEvent::kScriptProblem, templateId, 0, step.templateId,
-                            "the script expected another dialog"));
+                                 "the script expected another dialog"));
     }
     if (step.button == kPressAbout) {
       events.OnSysCommand(window, app::kAboutCommand);

@@ -277,6 +277,21 @@ def same_revision(f):
     f['head'].fontRevision = 1.0
 
 
+def drop_name13_of(platform_id):
+    def change(f):
+        f['name'].names = [r for r in f['name'].names if not (r.nameID == 13 and r.platformID == platform_id)]
+    return change
+
+
+def demo_pair(demo, stem):
+    """The demo font DEMO's old and new files under the stem STEM: a font of its own name."""
+    def add(m):
+        for side in ('old', 'new'):
+            shutil.copy(os.path.join(FONTS, side, '%s.%s.otf' % (demo, side)),
+                        os.path.join(m, side, stem + '.otf'))
+    return add
+
+
 CASES = [
     # (what, spoil, file named in the line, words of the line)
     ('an old font without its new version', remove('new/%s.otf' % S), 'old/%s.otf' % S,
@@ -337,9 +352,26 @@ CASES = [
      'heading is missing'),
     ('no product codes', ini(products=''), 'updater.ini', 'products is missing or empty'),
     ('no updater.ini', remove('updater.ini'), 'updater.ini', 'missing'),
+    ('a stem with a character Windows file names cannot have',
+     demo_pair('RefontisDemoMono-Regular', 'Mono?Regular'), 'old/Mono?Regular.otf',
+     'the name holds a character Windows file names cannot have'),
+    ('a stem with a colon', demo_pair('RefontisDemoMono-Regular', 'Mono:Regular'), 'old/Mono:Regular.otf',
+     'the name holds a character Windows file names cannot have'),
+    ('a stem three bytes longer than another', demo_pair('RefontisDemoMono-Regular', S + '-01'),
+     'old/%s-01.otf' % S, 'would also be taken for %s.otf' % S),
+    ('a key given twice', ini(extra='heading=again\n'), 'updater.ini', 'heading is given twice: keep one'),
+    ('no [updater] section', text_file('updater.ini', 'heading=x\ntitle1=a\nproducts=12345\n'),
+     'updater.ini', 'no [updater] section: start the file with [updater]'),
+    ('a line that is not key=value', ini(extra='just some words\n'), 'updater.ini',
+     'line 8: not key=value: write it as key=value or remove it'),
+    ('an old font with the Windows name-ID-13 record only', font('old/%s.otf' % S, drop_name13_of(1)),
+     'old/%s.otf' % S, 'lacks the Macintosh or the Windows name-ID-13 record'),
+    ('an old font with the Macintosh name-ID-13 record only', font('old/%s.otf' % S, drop_name13_of(3)),
+     'old/%s.otf' % S, 'lacks the Macintosh or the Windows name-ID-13 record'),
     ('an updater.ini in code page 932', cp932_ini, 'updater.ini', 'line 2: not UTF-8: save the file as UTF-8'),
 ]
 
+absent = os.path.join(WORK, 'absent-out')
 for what, spoil, named, words in CASES:
     maker = good_folder('bad')
     spoil(maker)
@@ -350,6 +382,54 @@ for what, spoil, named, words in CASES:
     named = all(line.startswith((maker + os.sep, maker + ':', out, 'refontis-patch make-updater: '))
                 and ': ' in line for line in stderr.splitlines())
     check(named, '  every line names its file (%s)' % what)
+    # Nothing written where there was no output folder either.
+    shutil.rmtree(absent, ignore_errors=True)
+    code, _, _ = run('make-updater', maker, absent)
+    check(code == 1 and not os.path.exists(absent), '  no output folder made (%s)' % what)
+    check(sorted(n for n in os.listdir(WORK) if '.making-' in n) == [], '  no working folder left (%s)' % what)
+
+# --- accepted edges: each limit exactly met, the rest of the good folder unchanged --------------
+
+
+def ini_lines(out_dir):
+    with open(os.path.join(out_dir, 'refontis.ini'), 'rb') as f:
+        return f.read().decode('cp932').split('\r\n')
+
+
+def patch_name(out_dir, stem):
+    with open(os.path.join(out_dir, 'patches', stem + '.pa'), 'rb') as f:
+        return f.read()[4:36].rstrip(b'\0')
+
+
+HEADING_71 = '\u3000' * 35 + 'x'
+TITLE_35 = '\u3000' * 17 + 'x'
+TITLES_14 = ['title line %d' % i for i in range(1, 15)]
+ACCEPTED = [
+    # (what, change, what the output must show)
+    ('a heading of 71 cells', text_file('updater.ini', '[updater]\nheading=%s\ntitle1=a\nproducts=12345\n' % HEADING_71),
+     lambda o: 'MAIN_TEXTTITLE=' + HEADING_71 in ini_lines(o)),
+    ('a full-width title of 35 cells', ini(titles=[TITLE_35]),
+     lambda o: 'FONT_TEXTTITLE1=' + TITLE_35 in ini_lines(o)),
+    ('14 titles', ini(titles=TITLES_14),
+     lambda o: ['FONT_TEXTTITLE%d=%s' % (i, t) for i, t in enumerate(TITLES_14, 1)] ==
+     [line for line in ini_lines(o) if line.startswith('FONT_TEXTTITLE')] and
+     ini_lines(o)[ini_lines(o).index('[UPDATE_STARTDLG_STRING]') + 2] == 'MAXNUM=14'),
+    ('a font name of 32 bytes', both(font('old/%s.otf' % S, lambda f: set_full_name(f, 'N' * 32)),
+                                     font('new/%s.otf' % S, lambda f: set_full_name(f, 'N' * 32))),
+     lambda o: patch_name(o, S) == b'N' * 32),
+    ('a stem four bytes longer than another', demo_pair('RefontisDemoMono-Regular', S + '-001'),
+     lambda o: os.path.exists(os.path.join(o, 'patches', S + '-001.pa')) and
+     'FONT_PAFILE3=%s-001.pa' % S in ini_lines(o)),
+]
+for what, change, shows in ACCEPTED:
+    maker = good_folder('edge')
+    change(maker)
+    edge_out = os.path.join(WORK, 'edge-out')
+    shutil.rmtree(edge_out, ignore_errors=True)
+    code, _, stderr = run('make-updater', maker, edge_out)
+    check(code == 0 and stderr == '' and shows(edge_out), 'accepted: %s (%d: %s)' % (what, code, stderr.strip()))
+    shutil.rmtree(edge_out, ignore_errors=True)
+shutil.rmtree(os.path.join(WORK, 'edge'), ignore_errors=True)
 
 # Programs that cannot be made into an updater: one problem line, nothing written.
 not_a_program = os.path.join(WORK, 'not-a-program')

@@ -490,43 +490,106 @@ class SafeReplaceTest : public UpdateFontTest {
   }
 };
 
+// What the installed font holds after a job.
+enum class Afterwards {
+  kOld,
+  kRevised,
+  // The revised font as a faulty swap left it (its last byte other): the job saw it was wrong,
+  // and a second fault kept the original from going back. Nothing on disk holds the original
+  // any more but the job's memory; the font stays as the medium gave it back.
+  kAsTheFaultySwapLeftIt,
+};
+
 TEST_F(SafeReplaceTest, AFaultAtAnyStepLeavesTheOldOrTheRevisedFontAndNoStagingFile) {
   struct FaultCase {
     const char* name;
     std::function<void(test::FakePlatform&, const std::string& font, const std::string& staging)>
         inject;
     int code;
-    bool revisedAfterwards;
+    Afterwards afterwards;
     std::optional<int> lastStep;  // the job's last report
+    int stagingFilesLeft = 0;     // staging files that could not be removed, left beside the font
   };
   const std::vector<FaultCase> cases = {
       {"staging file cannot be made", [](auto& p, auto&, auto& s) { p.uncreatable.insert(s); }, 11,
-       false, 90},
+       Afterwards::kOld, 90},
       {"a write fails half-way", [](auto& p, auto&, auto& s) { p.failingWrites.insert(s); }, 11,
-       false, 90},
-      {"the sync fails", [](auto& p, auto&, auto& s) { p.failingSyncs.insert(s); }, 11, false, 90},
+       Afterwards::kOld, 90},
+      {"the sync fails", [](auto& p, auto&, auto& s) { p.failingSyncs.insert(s); }, 11,
+       Afterwards::kOld, 90},
+      {"the staging file's close fails, and nothing else",
+       [](auto& p, auto&, auto& s) { p.failingCloses.insert(s); }, 11, Afterwards::kOld, 90},
       {"the temporary file holds other bytes than the rebuild wrote",
-       [](auto& p, auto&, auto&) { p.corruptingWrites.insert("/tmp/160000000042"); }, 11, false,
-       90},
-      {"the swap fails", [](auto& p, auto& f, auto&) { p.failingSwaps.insert(f); }, 10, false, 90},
-      {"the read-back fails", [](auto& p, auto& f, auto&) { p.failOpenNumber[f] = 2; }, 12, false,
-       100},
+       [](auto& p, auto&, auto&) { p.corruptingWrites.insert("/tmp/160000000042"); }, 11,
+       Afterwards::kOld, 90},
+      {"the swap fails", [](auto& p, auto& f, auto&) { p.failingSwaps.insert(f); }, 10,
+       Afterwards::kOld, 90},
+      // A staging file the job cannot remove stays; the next run removes it (checked below).
+      {"the swap fails, and the staging file cannot be removed",
+       [](auto& p, auto& f, auto& s) {
+         p.failingSwaps.insert(f);
+         p.undeletable.insert(s);
+       },
+       10, Afterwards::kOld, 90, 1},
+      {"the staging file's sync fails, and it cannot be removed",
+       [](auto& p, auto&, auto& s) {
+         p.failingSyncs.insert(s);
+         p.undeletable.insert(s);
+       },
+       11, Afterwards::kOld, 90, 1},
+      {"the read-back fails", [](auto& p, auto& f, auto&) { p.failOpenNumber[f] = 2; }, 12,
+       Afterwards::kOld, 100},
       {"the read-back sum differs", [](auto& p, auto& f, auto&) { p.corruptingSwaps.insert(f); },
-       13, false, 100},
+       13, Afterwards::kOld, 100},
+      // The restore after 12 or 13 meets a fault of its own. After 12 the file in place is the
+      // revised font, which only the read-back failed to see.
+      {"the read-back fails, and the restore's staging file cannot be made",
+       [](auto& p, auto& f, auto& s) {
+         p.failOpenNumber[f] = 2;
+         p.failCreatesFrom[s] = 2;
+       },
+       12, Afterwards::kRevised, 100},
+      {"the read-back fails, and every swap of the restore fails",
+       [](auto& p, auto& f, auto&) {
+         p.failOpenNumber[f] = 2;
+         p.failSwapsFrom[f] = 2;
+       },
+       12, Afterwards::kRevised, 100},
+      {"the read-back sum differs, and every swap of the restore fails",
+       [](auto& p, auto& f, auto&) {
+         p.corruptingSwaps.insert(f);
+         p.failSwapsFrom[f] = 2;
+       },
+       13, Afterwards::kAsTheFaultySwapLeftIt, 100},
+      {"the read-back sum differs, and the restore's staging files cannot be made",
+       [](auto& p, auto& f, auto& s) {
+         p.corruptingSwaps.insert(f);
+         p.failCreatesFrom[s] = 2;
+       },
+       13, Afterwards::kAsTheFaultySwapLeftIt, 100},
+      {"the read-back sum differs, and the restore's staging file cannot be removed",
+       [](auto& p, auto& f, auto& s) {
+         p.corruptingSwaps.insert(f);
+         p.failSwapsFrom[f] = 2;
+         p.undeletable.insert(s);
+       },
+       13, Afterwards::kAsTheFaultySwapLeftIt, 100, 1},
       {"in use, and the staging file reads back wrong",
        [](auto& p, auto& f, auto& s) {
          p.inUse.insert(f);
          p.corruptingWrites.insert(s);
        },
-       10, false, 90},
+       10, Afterwards::kOld, 90},
       {"in use, and the system refuses the swap at restart",
        [](auto& p, auto& f, auto&) {
          p.inUse.insert(f);
          p.failingSchedules.insert(f);
        },
-       10, false, 90},
-      {"no fault", [](auto&, auto&, auto&) {}, 0, true, 100},
+       10, Afterwards::kOld, 90},
+      {"no fault", [](auto&, auto&, auto&) {}, 0, Afterwards::kRevised, 100},
   };
+  Bytes leftBySwap = revised;
+  leftBySwap.back() ^= 0xFF;
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     test::ResetSingletons();
@@ -537,12 +600,127 @@ TEST_F(SafeReplaceTest, AFaultAtAnyStepLeavesTheOldOrTheRevisedFontAndNoStagingF
     c.inject(platform, path, StagingPath());
 
     EXPECT_EQ(Run(), c.code);
-    EXPECT_EQ(platform.files[path], c.revisedAfterwards ? revised : installed);
-    EXPECT_EQ(FilesBesideTheFont(), before) << "a staging file was left";
+    EXPECT_EQ(platform.files[path], c.afterwards == Afterwards::kOld       ? installed
+                                    : c.afterwards == Afterwards::kRevised ? revised
+                                                                           : leftBySwap);
+    std::set<std::string> left;
+    for (const std::string& p : FilesBesideTheFont()) {
+      if (before.count(p) == 0) left.insert(p);
+    }
+    EXPECT_EQ(left.size(), size_t(c.stagingFilesLeft)) << "a staging file was left";
+    for (const std::string& p : left) EXPECT_EQ(p, StagingPath());
     EXPECT_EQ(TempFiles(), tempBefore) << "a temporary file was left";
     EXPECT_TRUE(platform.pendingRenames.empty());
     ASSERT_FALSE(progress.reports.empty());
     EXPECT_EQ(progress.reports.back().current, *c.lastStep);
+
+    if (c.stagingFilesLeft > 0) {
+      // The next run, without the faults, removes what was left and revises the font.
+      platform.failingSwaps.clear();
+      platform.failingSyncs.clear();
+      platform.failSwapsFrom.clear();
+      platform.corruptingSwaps.clear();
+      platform.undeletable.clear();
+      platform.files[path] = installed;
+      EXPECT_EQ(Run(), 0);
+      EXPECT_EQ(platform.files[path], revised);
+      EXPECT_EQ(FilesBesideTheFont(), before);
+    }
+  }
+}
+
+// A stale staging file that cannot be removed does not stop the job.
+TEST_F(SafeReplaceTest, AStaleStagingFileThatCannotBeRemovedStaysAndTheFontIsRevised) {
+  const std::string stale = "/usr/share/fonts/fixture/" + kStem + ".otf.1599999999117.rfxstage";
+  const Bytes leftover = test::Text("half a font");
+  Prepare();
+  platform.files[stale] = leftover;
+  platform.undeletable.insert(stale);
+
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(platform.files[path], revised);
+  EXPECT_EQ(platform.files[stale], leftover);
+  EXPECT_EQ(FilesBesideTheFont(), (std::set<std::string>{path, stale}));
+  EXPECT_EQ(TempFiles(), tempBefore);
+}
+
+// The power cut: the job is cut after each platform call in turn, the restore's calls too, and
+// the disk is looked at as the cut left it (synced data under synced folder entries).
+TEST_F(SafeReplaceTest, APowerCutAfterAnyCallLeavesTheOldOrTheRevisedFont) {
+  struct CutCase {
+    const char* name;
+    std::function<void(test::FakePlatform&, const std::string& font, const std::string& staging)>
+        inject;
+    int code;
+    // What the font is after the cuts, in their order (each state once however many cuts
+    // find it): "old", "revised" or "left": the revised font as a faulty swap left it, which
+    // is allowed between that swap and the restore's, and for good when the restore fails too.
+    std::vector<std::string> states;
+  };
+  const std::vector<CutCase> cases = {
+      {"no fault", [](auto&, auto&, auto&) {}, 0, {"old", "revised"}},
+      {"the read-back fails: the restore runs",
+       [](auto& p, auto& f, auto&) { p.failOpenNumber[f] = 2; },
+       12,
+       {"old", "revised", "old"}},
+      {"the read-back sum differs: the restore runs",
+       [](auto& p, auto& f, auto&) { p.corruptingSwaps.insert(f); },
+       13,
+       {"old", "left", "old"}},
+      {"the read-back fails, and every swap of the restore fails",
+       [](auto& p, auto& f, auto&) {
+         p.failOpenNumber[f] = 2;
+         p.failSwapsFrom[f] = 2;
+       },
+       12,
+       {"old", "revised"}},
+      {"the read-back sum differs, and every swap of the restore fails",
+       [](auto& p, auto& f, auto&) {
+         p.corruptingSwaps.insert(f);
+         p.failSwapsFrom[f] = 2;
+       },
+       13,
+       {"old", "left"}},
+      {"the swap fails", [](auto& p, auto& f, auto&) { p.failingSwaps.insert(f); }, 10, {"old"}},
+  };
+  Bytes leftBySwap = revised;
+  leftBySwap.back() ^= 0xFF;
+  for (const CutCase& c : cases) {
+    // A run without a cut counts the calls.
+    int callsOfARun = 0;
+    std::vector<std::string> states;
+    for (int cut = 0;; ++cut) {
+      SCOPED_TRACE(std::string(c.name) + ", cut after call " + std::to_string(cut));
+      test::ResetSingletons();
+      platform = test::FakePlatform();
+      progress = ProgressRecorder{};
+      Prepare();
+      c.inject(platform, path, StagingPath());
+      platform.MakeAllDurable();
+      platform.calls = 0;
+      platform.cutAfterCall = cut;
+
+      ASSERT_EQ(Run(), c.code);
+      if (cut == 0) callsOfARun = platform.calls;
+      // The cut after the last call is the disk as the job left it.
+      const auto picture = cut < callsOfARun ? platform.afterCut : platform.AfterPowerCut();
+      ASSERT_TRUE(picture.has_value());
+      const auto font = picture->find(path);
+      ASSERT_NE(font, picture->end()) << "no font at its path after the cut";
+      ASSERT_TRUE(font->second.has_value()) << "the font's data was never synced";
+      const Bytes& now = *font->second;
+      const std::string state = now == installed    ? "old"
+                                : now == revised    ? "revised"
+                                : now == leftBySwap ? "left"
+                                                    : "other";
+      EXPECT_NE(state, "other") << "neither the old nor the revised font (" << now.size()
+                                << " bytes)";
+      if (states.empty() || states.back() != state) states.push_back(state);
+      if (cut >= callsOfARun) break;
+    }
+    EXPECT_GT(callsOfARun, 20) << c.name << ": the job made too few calls to cut between";
+    // The cuts fell on every side of every swap, the restore's too.
+    EXPECT_EQ(states, c.states) << c.name;
   }
 }
 

@@ -82,15 +82,18 @@ refusal_case() {
 refusal_case 1252 no
 
 # UTF-8 as the system code page, as Windows' beta option sets it. Wine gives it to locales
-# without an ANSI code page of their own (Hindi, Georgian), named in LC_ALL.
+# without an ANSI code page of their own (Hindi, Georgian), named in LC_ALL; Wine sees only a
+# locale the system has generated. Without one the case cannot run, and the test fails.
+tried=
 for locale in hi_IN.UTF-8 ka_GE.UTF-8; do
-  { export LC_ALL=$locale; } 2>/dev/null  # bash warns: the locale is for Wine only
-  [ "$(ut acp)" = 65001 ] && break
+  locale -a 2>/dev/null | grep -qix "${locale%.UTF-8}.utf8" || { tried+=" $locale (not generated)"; continue; }
+  { export LC_ALL=$locale; } 2>/dev/null
+  acp=$(ut acp)
+  [ "$acp" = 65001 ] && break
+  tried+=" $locale (code page $acp)"
   unset LC_ALL
 done
-if [ -n "${LC_ALL:-}" ]; then
-  refusal_case 65001 yes
-else
-  echo "skip code page 65001: this Wine gives no locale the UTF-8 code page"
-fi
-echo "PASS: code-page refusal under Wine"
+[ -n "${LC_ALL:-}" ] ||
+  fail "code page 65001 cannot be tested: no locale gave it:$tried; generate hi_IN.UTF-8 (scripts/install-windows-deps.sh)"
+refusal_case 65001 yes
+echo "PASS: code-page refusal under Wine (1252 and 65001)"

@@ -50,6 +50,13 @@ wait_exit() {
   done
   fail "$1 did not end"
 }
+# Every run, however it ends (refused, second copy, cancelled), ends the process with 0: the
+# application's start-up returns FALSE and the exit handling returns 0.
+expect_exit() {
+  local code
+  code=$(cat "$work/$1.exit")
+  [ "$code" = "${2:-0}" ] || fail "$1: refontis.exe ended with $code, not ${2:-0}"
+}
 set_version() { "$wine" reg add 'HKCU\Software\Wine' /v Version /d "$1" /f >/dev/null 2>&1; }
 
 # --- The whole run, as Windows 7 (Wine's default).
@@ -63,6 +70,7 @@ shot 2-font-list
 
 start_app second                                        # a second copy while the first runs
 wait_exit second 20
+expect_exit second
 [ "$(wt windows | grep -c QUILLANE)" = 1 ] || fail "a second main window appeared"
 start_app renamed "refontis (1).exe"                    # the same under another file name
 wait_exit renamed 20
@@ -80,7 +88,7 @@ wt text 確 1013 | grep -qF '改訂が正常に終了しました。' || fail "n
 shot 4-success
 press 確 Escape                                         # キャンセル: no restart
 wait_exit main 30
-[ "$(cat "$work/main.exit")" = 0 ] || fail "refontis.exe ended with $(cat "$work/main.exit")"
+expect_exit main
 
 for font in "$data"/fonts/new/*.new.otf; do
   stem=$(basename "$font" .new.otf)
@@ -125,7 +133,8 @@ for version in win81 win10; do                          # 6.3 -> 10, 10.0 -> 11:
   wait_control 確 1017
   press 確 Return                                       # はい
   wait_exit "$version"
-  echo "ok   $version: accepted (start page shown)"
+  expect_exit "$version"
+  echo "ok   $version: accepted (start page shown), exit code 0"
 done
 set_version win8                                        # 6.2: refused with message 110
 start_app win8
@@ -134,7 +143,8 @@ wt text 確 1017 | grep -qF 'このOSはサポートしていません。' || fa
 shot 6-win8-refused
 press 確 Return
 wait_exit win8
-echo "ok   win8: message 110"
+expect_exit win8
+echo "ok   win8: message 110, exit code 0"
 set_version vista                                       # 6.0: code 7, ends without a word
 start_app vista
 for ((i = 0; i < 60; i++)); do
@@ -143,6 +153,7 @@ for ((i = 0; i < 60; i++)); do
   sleep 0.25
 done
 wait_exit vista 5
-echo "ok   vista: ended silently"
+expect_exit vista
+echo "ok   vista: ended silently, exit code 0"
 set_version win7
 echo "PASS: refontis.exe under Wine"
