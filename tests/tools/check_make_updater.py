@@ -384,7 +384,7 @@ for what, spoil, named, words in CASES:
     check(named, '  every line names its file (%s)' % what)
     # Nothing written where there was no output folder either.
     shutil.rmtree(absent, ignore_errors=True)
-    code, _, _ = run('make-updater', maker, absent)
+    code, _, _ = make_updater(maker, absent)
     check(code == 1 and not os.path.exists(absent), '  no output folder made (%s)' % what)
     check(sorted(n for n in os.listdir(WORK) if '.making-' in n) == [], '  no working folder left (%s)' % what)
 
@@ -426,7 +426,7 @@ for what, change, shows in ACCEPTED:
     change(maker)
     edge_out = os.path.join(WORK, 'edge-out')
     shutil.rmtree(edge_out, ignore_errors=True)
-    code, _, stderr = run('make-updater', maker, edge_out)
+    code, _, stderr = make_updater(maker, edge_out)
     check(code == 0 and stderr == '' and shows(edge_out), 'accepted: %s (%d: %s)' % (what, code, stderr.strip()))
     shutil.rmtree(edge_out, ignore_errors=True)
 shutil.rmtree(os.path.join(WORK, 'edge'), ignore_errors=True)
