@@ -242,6 +242,9 @@ class DocumentedWindows {
                                              const DelayedRename& rename) const;
   void Closed(NodeId node);
   Open* OpenOf(HANDLE h);
+  // The open behind a handle that was granted some of `needed`; nothing (and the last error
+  // the call gives) otherwise.
+  Open* OpenWithAccess(HANDLE h, ACCESS_MASK needed);
   HANDLE NewHandle(Open open);
   void Record(Effect effect);
 

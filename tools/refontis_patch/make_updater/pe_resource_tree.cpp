@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "make_updater/little_endian.h"
+
 namespace refontis::tools {
 namespace {
 
@@ -17,13 +19,11 @@ constexpr size_t kDataEntrySize = 16;
 constexpr uint32_t kMaxLeaves = 65536;
 
 uint32_t Get(std::span<const uint8_t> b, size_t at, size_t width) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < width; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
-  return v;
+  return ReadLittle(b, at, width);
 }
 
 void Put(std::vector<uint8_t>& b, size_t at, uint32_t v, size_t width) {
-  for (size_t i = 0; i < width; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  WriteLittle(b, at, v, width);
 }
 
 size_t Align8(size_t n) { return (n + 7) & ~size_t{7}; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "make_updater/little_endian.h"
 #include "make_updater/pe_resource_tree.h"
 
 namespace refontis::tools {
@@ -17,14 +18,10 @@ constexpr uint32_t kDiscardable = 0x02000000;
 constexpr size_t kSectionHeaderSize = 40;
 
 uint32_t Get(std::span<const uint8_t> b, size_t at, size_t width) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < width; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
-  return v;
+  return ReadLittle(b, at, width);
 }
 
-void Put(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+void Put(std::vector<uint8_t>& b, size_t at, uint32_t v) { WriteLittle(b, at, v, 4); }
 
 uint64_t AlignUp(uint64_t n, uint32_t alignment) {
   return (n + alignment - 1) / alignment * alignment;
