@@ -156,6 +156,8 @@ TEST_F(UnicodePathUpdateTest, FontsBelowAnyFolderNameAndUnderAJapaneseNameAreFou
   EXPECT_EQ(test::NamesIn(drive_ + Utf8(u8"日本語フォルダ/")),
             (std::vector<std::string>{Utf8(u8"フォント"), Utf8(u8"日本語明朝\uFF5EW3.otf")}));
   EXPECT_TRUE(test::ReadFileBytes(drive_ + Utf8(u8"日本語明朝\u301CW3.otf")) == japaneseOld);
+  // The controllers remove their temporary files through the platform: before it goes.
+  test::ResetSingletons();
 }
 
 }  // namespace
