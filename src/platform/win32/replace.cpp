@@ -4,6 +4,7 @@
 // handle, never by a path, and the revised file takes the font's name by one rename of its own
 // handle (on NTFS one logged metadata operation: after a power cut the name holds the whole old
 // or the whole revised font). Staging names, like every path, are in the system form.
+#include <cstddef>
 #include <map>
 
 #include "platform/win32/file_calls.h"
@@ -26,6 +27,9 @@ constexpr ULONG kFileCreate = 0x00000002;
 // A scanner or an indexer holds a fresh file for a moment: asked again before the file counts
 // as held for good.
 constexpr int kHeldAttempts = 5;
+// A folder's entries are read in pieces of this size, up to a bound no font folder reaches.
+constexpr size_t kListingBufferBytes = 64 * 1024;
+constexpr int kMaxListingCalls = 4096;
 constexpr DWORD kHeldPauseMs = 200;
 
 // The path the system opened for `h`, links resolved, in its "\\?\" form.
@@ -130,16 +134,35 @@ class Win32InstalledFile : public InstalledFile {
   }
 
   std::optional<std::vector<std::string>> FolderNames() override {
-    WIN32_FIND_DATAW data{};
-    const HANDLE find = calls_.findFirstFileW((folderPath_ + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+    // Listed through the held handle, not by the folder's path: the names are then opened
+    // relative to the same handle.
+    std::vector<uint64_t> buffer(kListingBufferBytes / sizeof(uint64_t));
+    const DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(uint64_t));
+    const auto* base = reinterpret_cast<const uint8_t*>(buffer.data());
     std::vector<std::string> names;
-    do {
-      data.cFileName[MAX_PATH - 1] = L'\0';
-      names.push_back(WideToSystemForm(data.cFileName));
-    } while (calls_.findNextFileW(find, &data));
-    calls_.findClose(find);
-    return names;
+    FILE_INFO_BY_HANDLE_CLASS next = FileIdBothDirectoryRestartInfo;
+    for (int call = 0; call < kMaxListingCalls; ++call) {
+      if (!calls_.getFileInformationByHandleEx(folder_.get(), next, buffer.data(), bytes)) {
+        if (GetLastError() == ERROR_NO_MORE_FILES) return names;
+        return std::nullopt;
+      }
+      next = FileIdBothDirectoryInfo;
+      constexpr size_t kNameAt = offsetof(FILE_ID_BOTH_DIR_INFO, FileName);
+      for (size_t at = 0;;) {
+        if (at > bytes - kNameAt) return std::nullopt;
+        const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(base + at);
+        const size_t nameBytes = entry->FileNameLength;
+        if (nameBytes % sizeof(wchar_t) != 0 || nameBytes > bytes - at - kNameAt) {
+          return std::nullopt;
+        }
+        const std::wstring name(entry->FileName, nameBytes / sizeof(wchar_t));
+        names.push_back(WideToSystemForm(name));
+        if (entry->NextEntryOffset == 0) break;
+        if (entry->NextEntryOffset > bytes - at) return std::nullopt;
+        at += entry->NextEntryOffset;
+      }
+    }
+    return std::nullopt;  // more entries than any font folder holds: not listed
   }
 
   ReplaceResult ReplaceWith(const std::string& stagingName) override {

@@ -104,6 +104,9 @@ struct Open {
   ULONG share = 0;
   bool synchronous = true;
   uint64_t position = 0;
+  // A folder's enumeration through this handle: the names as the last restart found them.
+  std::vector<std::wstring> enumerated;
+  size_t enumeratedNext = 0;
 };
 
 // A fault for the Nth call of one kind (counted from 1): that call, or every call of that kind
@@ -245,6 +248,8 @@ class DocumentedWindows {
   // The open behind a handle that was granted some of `needed`; nothing (and the last error
   // the call gives) otherwise.
   Open* OpenWithAccess(HANDLE h, ACCESS_MASK needed);
+  // FileIdBothDirectoryInfo and its restart: the next entries of the folder behind `open`.
+  BOOL EnumerateFolder(Open& open, bool restart, LPVOID information, DWORD length);
   HANDLE NewHandle(Open open);
   void Record(Effect effect);
 
