@@ -18,14 +18,6 @@ constexpr size_t kDataEntrySize = 16;
 // More entries than any program has: a damaged count is refused before it is walked.
 constexpr uint32_t kMaxLeaves = 65536;
 
-uint32_t Get(std::span<const uint8_t> b, size_t at, size_t width) {
-  return ReadLittle(b, at, width);
-}
-
-void Put(std::vector<uint8_t>& b, size_t at, uint32_t v, size_t width) {
-  WriteLittle(b, at, v, width);
-}
-
 size_t Align8(size_t n) { return (n + 7) & ~size_t{7}; }
 
 class TreeReader {
@@ -35,12 +27,12 @@ class TreeReader {
   bool Walk(uint32_t table, int level, ResourceLeaf* path, std::vector<ResourceLeaf>* out) {
     if (level > 2 || !visited_.insert(table).second) return false;
     if (table > dir_.size() || dir_.size() - table < kTableSize) return false;
-    const uint32_t count = Get(dir_, table + 12, 2) + Get(dir_, table + 14, 2);
+    const uint32_t count = ReadLittle(dir_, table + 12, 2) + ReadLittle(dir_, table + 14, 2);
     if ((dir_.size() - table - kTableSize) / kEntrySize < count) return false;
     for (uint32_t i = 0; i < count; ++i) {
       const size_t entry = table + kTableSize + kEntrySize * i;
-      const uint32_t name = Get(dir_, entry, 4);
-      const uint32_t target = Get(dir_, entry + 4, 4);
+      const uint32_t name = ReadLittle(dir_, entry, 4);
+      const uint32_t target = ReadLittle(dir_, entry + 4, 4);
       ResourceKey key;
       if (name & kNamedEntry) {
         if (!ReadName(name & ~kNamedEntry, &key.name)) return false;
@@ -65,20 +57,20 @@ class TreeReader {
  private:
   bool ReadName(uint32_t at, std::u16string* name) {
     if (at > dir_.size() || dir_.size() - at < 2) return false;
-    const uint32_t length = Get(dir_, at, 2);
+    const uint32_t length = ReadLittle(dir_, at, 2);
     if ((dir_.size() - at - 2) / 2 < length) return false;
     for (uint32_t i = 0; i < length; ++i)
-      name->push_back(static_cast<char16_t>(Get(dir_, at + 2 + 2 * i, 2)));
+      name->push_back(static_cast<char16_t>(ReadLittle(dir_, at + 2 + 2 * i, 2)));
     return true;
   }
 
   bool ReadLeaf(uint32_t at, const ResourceLeaf& path, std::vector<ResourceLeaf>* out) {
     if (out->size() >= kMaxLeaves) return false;
     if (at > dir_.size() || dir_.size() - at < kDataEntrySize) return false;
-    const auto bytes = data_(Get(dir_, at, 4), Get(dir_, at + 4, 4));
+    const auto bytes = data_(ReadLittle(dir_, at, 4), ReadLittle(dir_, at + 4, 4));
     if (!bytes) return false;
     ResourceLeaf leaf = path;
-    leaf.codePage = Get(dir_, at + 8, 4);
+    leaf.codePage = ReadLittle(dir_, at + 8, 4);
     leaf.bytes.assign(bytes->begin(), bytes->end());
     out->push_back(std::move(leaf));
     return true;
@@ -155,16 +147,16 @@ std::vector<uint8_t> WriteResourceTree(const std::vector<ResourceLeaf>& leaves, 
   size_t nextTable = 0, nextName = namesAt, nextEntry = entriesAt, nextData = dataAt;
   auto writeTable = [&](size_t named, size_t ids) {
     const size_t at = nextTable;
-    Put(out, at + 12, static_cast<uint32_t>(named), 2);
-    Put(out, at + 14, static_cast<uint32_t>(ids), 2);
+    WriteLittle(out, at + 12, static_cast<uint32_t>(named), 2);
+    WriteLittle(out, at + 14, static_cast<uint32_t>(ids), 2);
     nextTable += kTableSize + kEntrySize * (named + ids);
     return at + kTableSize;
   };
   auto keyField = [&](const ResourceKey& key) -> uint32_t {
     if (!key.named) return key.id;
     const size_t at = nextName;
-    Put(out, at, static_cast<uint32_t>(key.name.size()), 2);
-    for (size_t i = 0; i < key.name.size(); ++i) Put(out, at + 2 + 2 * i, key.name[i], 2);
+    WriteLittle(out, at, static_cast<uint32_t>(key.name.size()), 2);
+    for (size_t i = 0; i < key.name.size(); ++i) WriteLittle(out, at + 2 + 2 * i, key.name[i], 2);
     nextName += 2 + 2 * key.name.size();
     return kNamedEntry | static_cast<uint32_t>(at);
   };
@@ -179,31 +171,31 @@ std::vector<uint8_t> WriteResourceTree(const std::vector<ResourceLeaf>& leaves, 
   size_t typeEntry = writeTable(namedTypes, idTypes);
   std::vector<std::pair<size_t, const Names*>> typeTables;
   for (const auto& [type, names] : types) {
-    Put(out, typeEntry, keyField(type), 4);
+    WriteLittle(out, typeEntry, keyField(type), 4);
     typeTables.emplace_back(typeEntry + 4, &names);
     typeEntry += kEntrySize;
   }
   std::vector<std::pair<size_t, const Languages*>> nameTables;
   for (const auto& [slot, names] : typeTables) {
-    Put(out, slot, kSubdirectory | static_cast<uint32_t>(nextTable), 4);
+    WriteLittle(out, slot, kSubdirectory | static_cast<uint32_t>(nextTable), 4);
     auto [namedNames, idNames] = counts(*names);
     size_t nameEntry = writeTable(namedNames, idNames);
     for (const auto& [name, languages] : *names) {
-      Put(out, nameEntry, keyField(name), 4);
+      WriteLittle(out, nameEntry, keyField(name), 4);
       nameTables.emplace_back(nameEntry + 4, &languages);
       nameEntry += kEntrySize;
     }
   }
   for (const auto& [slot, languages] : nameTables) {
-    Put(out, slot, kSubdirectory | static_cast<uint32_t>(nextTable), 4);
+    WriteLittle(out, slot, kSubdirectory | static_cast<uint32_t>(nextTable), 4);
     size_t languageEntry = writeTable(0, languages->size());
     for (const auto& [language, leaf] : *languages) {
-      Put(out, languageEntry, language, 4);
-      Put(out, languageEntry + 4, static_cast<uint32_t>(nextEntry), 4);
+      WriteLittle(out, languageEntry, language, 4);
+      WriteLittle(out, languageEntry + 4, static_cast<uint32_t>(nextEntry), 4);
       languageEntry += kEntrySize;
-      Put(out, nextEntry, rva + static_cast<uint32_t>(nextData), 4);
-      Put(out, nextEntry + 4, static_cast<uint32_t>(leaf->bytes.size()), 4);
-      Put(out, nextEntry + 8, leaf->codePage, 4);
+      WriteLittle(out, nextEntry, rva + static_cast<uint32_t>(nextData), 4);
+      WriteLittle(out, nextEntry + 4, static_cast<uint32_t>(leaf->bytes.size()), 4);
+      WriteLittle(out, nextEntry + 8, leaf->codePage, 4);
       nextEntry += kDataEntrySize;
       std::copy(leaf->bytes.begin(), leaf->bytes.end(), out.begin() + static_cast<long>(nextData));
       nextData += Align8(leaf->bytes.size());

@@ -17,10 +17,6 @@ constexpr uint32_t kDebugDirectory = 6;
 constexpr uint32_t kDiscardable = 0x02000000;
 constexpr size_t kSectionHeaderSize = 40;
 
-uint32_t Get(std::span<const uint8_t> b, size_t at, size_t width) {
-  return ReadLittle(b, at, width);
-}
-
 void Put(std::vector<uint8_t>& b, size_t at, uint32_t v) { WriteLittle(b, at, v, 4); }
 
 uint64_t AlignUp(uint64_t n, uint32_t alignment) {
@@ -42,34 +38,35 @@ struct Headers {
 
 std::optional<Headers> ReadHeaders(std::span<const uint8_t> f) {
   if (f.size() < 0x40 || f[0] != 'M' || f[1] != 'Z') return std::nullopt;
-  const uint32_t pe = Get(f, 0x3C, 4);
-  if (pe > f.size() || f.size() - pe < 24 || Get(f, pe, 4) != 0x00004550) return std::nullopt;
+  const uint32_t pe = ReadLittle(f, 0x3C, 4);
+  if (pe > f.size() || f.size() - pe < 24 || ReadLittle(f, pe, 4) != 0x00004550)
+    return std::nullopt;
   Headers h;
-  const uint32_t sectionCount = Get(f, pe + 6, 2);
-  const uint32_t optionalSize = Get(f, pe + 20, 2);
+  const uint32_t sectionCount = ReadLittle(f, pe + 6, 2);
+  const uint32_t optionalSize = ReadLittle(f, pe + 20, 2);
   h.symbolTablePointer = pe + 12;
   h.optional = pe + 24;
   if (f.size() - h.optional < optionalSize || optionalSize < 96) return std::nullopt;
-  const uint32_t magic = Get(f, h.optional, 2);
+  const uint32_t magic = ReadLittle(f, h.optional, 2);
   if (magic != 0x10B && magic != 0x20B) return std::nullopt;
   const size_t countAt = h.optional + (magic == 0x20B ? 108 : 92);
   h.directories = countAt + 4;
   if (countAt + 4 > h.optional + optionalSize) return std::nullopt;
-  h.directoryCount = std::min<uint32_t>(Get(f, countAt, 4), 16);
+  h.directoryCount = std::min<uint32_t>(ReadLittle(f, countAt, 4), 16);
   if (h.directories + 8 * h.directoryCount > h.optional + optionalSize) return std::nullopt;
-  h.sectionAlignment = Get(f, h.optional + 32, 4);
-  h.fileAlignment = Get(f, h.optional + 36, 4);
+  h.sectionAlignment = ReadLittle(f, h.optional + 32, 4);
+  h.fileAlignment = ReadLittle(f, h.optional + 36, 4);
   if (h.fileAlignment == 0 || h.sectionAlignment == 0) return std::nullopt;
   const size_t table = h.optional + optionalSize;
   if ((f.size() - table) / kSectionHeaderSize < sectionCount) return std::nullopt;
   for (uint32_t i = 0; i < sectionCount; ++i) {
     Section s;
     s.header = table + kSectionHeaderSize * i;
-    s.virtualSize = Get(f, s.header + 8, 4);
-    s.rva = Get(f, s.header + 12, 4);
-    s.rawSize = Get(f, s.header + 16, 4);
-    s.rawPointer = Get(f, s.header + 20, 4);
-    s.flags = Get(f, s.header + 36, 4);
+    s.virtualSize = ReadLittle(f, s.header + 8, 4);
+    s.rva = ReadLittle(f, s.header + 12, 4);
+    s.rawSize = ReadLittle(f, s.header + 16, 4);
+    s.rawPointer = ReadLittle(f, s.header + 20, 4);
+    s.flags = ReadLittle(f, s.header + 36, 4);
     if (s.rawSize != 0 && (s.rawPointer > f.size() || f.size() - s.rawPointer < s.rawSize))
       return std::nullopt;
     h.sections.push_back(s);
@@ -80,7 +77,8 @@ std::optional<Headers> ReadHeaders(std::span<const uint8_t> f) {
 std::pair<uint32_t, uint32_t> Directory(std::span<const uint8_t> f, const Headers& h,
                                         uint32_t index) {
   if (index >= h.directoryCount) return {0, 0};
-  return {Get(f, h.directories + 8 * index, 4), Get(f, h.directories + 8 * index + 4, 4)};
+  return {ReadLittle(f, h.directories + 8 * index, 4),
+          ReadLittle(f, h.directories + 8 * index + 4, 4)};
 }
 
 // The standard image checksum: 16-bit one's-complement-style sum, the field itself skipped.
@@ -195,7 +193,7 @@ PeRewrite ReplaceDataResources(std::span<const uint8_t> f, const std::vector<Dat
   // What follows the sections (a symbol table, if any) keeps its place relative to them.
   const int64_t fileDelta = static_cast<int64_t>(out.size()) - static_cast<int64_t>(oldEnd);
   if (oldEnd < f.size()) out.insert(out.end(), f.begin() + oldEnd, f.end());
-  const uint32_t symbols = Get(f, h.symbolTablePointer, 4);
+  const uint32_t symbols = ReadLittle(f, h.symbolTablePointer, 4);
   if (symbols >= oldEnd) Put(out, h.symbolTablePointer, static_cast<uint32_t>(symbols + fileDelta));
   if (imageEnd > 0xFFFFFFFF || out.size() > 0xFFFFFFFF)
     return Refuse("would grow past the 4 GiB a Windows program can have");
@@ -209,7 +207,7 @@ PeRewrite ReplaceDataResources(std::span<const uint8_t> f, const std::vector<Dat
     }
   }
   Put(out, h.optional + 8,
-      static_cast<uint32_t>(Get(f, h.optional + 8, 4) + newRaw -
+      static_cast<uint32_t>(ReadLittle(f, h.optional + 8, 4) + newRaw -
                             rsrc.rawSize));                    // initialised data
   Put(out, h.optional + 56, static_cast<uint32_t>(imageEnd));  // SizeOfImage
   Put(out, h.optional + 64, ImageChecksum(out, h.optional + 64));
