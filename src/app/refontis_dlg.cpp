@@ -204,7 +204,7 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
 void CRefontisDlg::DeleteFontCache() {
   CFolderCheckCtrl& search = CFolderCheckCtrl::Instance(platform_);
   for (size_t i = 0; i < search.DownloadCount(); ++i) {
-    if (platform_.DeleteFile(search.DownloadSystemPath(i))) report_.FileDeleted(search.Download(i));
+    if (platform_.DeleteSeenFile(search.DownloadSeen(i))) report_.FileDeleted(search.Download(i));
   }
 
   const std::string folder = platform_.SystemFolder();

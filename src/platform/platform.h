@@ -88,6 +88,24 @@ enum class ReplaceResult {
   kFailed,    // the swap failed: the installed file is untouched
 };
 
+// Who a file or folder is, as its system tells them apart (a volume and a number on it), however
+// it is reached.
+struct FileKey {
+  uint64_t volume = 0;
+  uint64_t high = 0;
+  uint64_t low = 0;
+  bool operator==(const FileKey&) const = default;
+};
+
+// A file a walk saw and may remove later: the path it was listed by (system form) and who the
+// file and its folder were then. Its removal acts only on these two, whatever the path leads to
+// by then.
+struct SeenFile {
+  std::string path;
+  FileKey folder;
+  FileKey file;
+};
+
 // An installed file and its folder, opened once without following a link in their last path
 // components. Every later step acts on the folder so opened and checks, right before it
 // replaces the file, that the name still leads to the very file that was read.
@@ -127,6 +145,12 @@ class Platform {
   virtual std::unique_ptr<WritableFile> CreateForWrite(const std::string& path,
                                                        CreateMode mode) = 0;
   virtual bool DeleteFile(const std::string& path) = 0;
+  // Takes note, during a walk, of a listed file to remove later; nothing when the file or its
+  // folder is a link, or when they cannot be opened.
+  virtual std::optional<SeenFile> SeeFile(const std::string& path) = 0;
+  // Removes the file the walk saw, and nothing else: through its folder, held meanwhile, without
+  // following a link; false when the folder or the file is no longer the one seen.
+  virtual bool DeleteSeenFile(const SeenFile& seen) = 0;
   virtual bool FileExists(const std::string& path) = 0;
   // Copies a file over another, flushed to disk before it reports success.
   virtual bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) = 0;
@@ -150,8 +174,8 @@ class Platform {
   virtual std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                               const std::string& fallback, size_t bufferSize,
                                               const std::string& path) = 0;
-  virtual int GetPrivateProfileInt(const std::string& section, const std::string& key,
-                                   int fallback, const std::string& path) = 0;
+  virtual int GetPrivateProfileInt(const std::string& section, const std::string& key, int fallback,
+                                   const std::string& path) = 0;
 
   // Seconds since 1970-01-01 UTC, and the C library's pseudo-random numbers.
   virtual int64_t Time() = 0;
@@ -210,8 +234,8 @@ Platform& NativePlatform();
 
 // Reads a whole file. `slack` zero bytes are appended after the content (readers of padded
 // tables rely on them). Nothing when the file cannot be opened, is empty, or is 2 GiB or more.
-std::optional<ByteBuffer> ReadWholeFile(Platform& platform, const std::string& path,
-                                        ShareMode mode, size_t slack);
+std::optional<ByteBuffer> ReadWholeFile(Platform& platform, const std::string& path, ShareMode mode,
+                                        size_t slack);
 
 // Creates `path` and writes `bytes` into it, on the disk before it returns when `durable`;
 // false when any step fails.

@@ -174,8 +174,11 @@ void CFolderCheckCtrl::CheckDownloadFile(const std::string& fullPath, const std:
   for (const std::string& pattern : DownloadFolderPatterns(platform_.Separator())) {
     const size_t at = FindMultibyte(fullPath, pattern, platform_.GetPathStyle());
     if (at != std::string::npos && at >= kEarliest) {
+      // A file that is a link, or lies in a linked folder's place, is not the maker's download.
+      auto seen = platform_.SeeFile(systemPath);
+      if (!seen) return;
       downloads_.push_back(fullPath);
-      downloadSystemPaths_.push_back(systemPath);
+      downloadsSeen_.push_back(std::move(*seen));
       return;
     }
   }

@@ -58,8 +58,9 @@ class CFolderCheckCtrl {
   const FoundFontRecord& Found(size_t i) const { return *found_[i]; }
   size_t DownloadCount() const { return downloads_.size(); }
   const std::string& Download(size_t i) const { return downloads_[i]; }
-  // The same file's path in the system's form, which deletes it.
-  const std::string& DownloadSystemPath(size_t i) const { return downloadSystemPaths_[i]; }
+  // What the walk saw of the same file: its system path and who it and its folder were, which
+  // its removal checks.
+  const platform::SeenFile& DownloadSeen(size_t i) const { return downloadsSeen_[i]; }
   size_t PatchCount() const { return patches_.size(); }
   const PatchEntry& Patch(size_t i) const { return *patches_[i]; }
   const std::vector<std::pair<std::string, int>>& DriveSet() const { return drives_; }
@@ -80,7 +81,7 @@ class CFolderCheckCtrl {
   std::vector<std::unique_ptr<PatchEntry>> patches_;
   std::vector<std::string> downloads_;
   std::vector<std::string> productCodes_;  // files of these names in the download folders go
-  std::vector<std::string> downloadSystemPaths_;  // beside downloads_, index for index
+  std::vector<platform::SeenFile> downloadsSeen_;  // beside downloads_, index for index
   uint32_t downloadCheck_ = 1;
   uint32_t directoryCounter_ = 0;  // sub-folders met, across all drives
 };

@@ -20,6 +20,8 @@ class FakePlatform : public platform::Platform {
   std::unique_ptr<platform::WritableFile> CreateForWrite(const std::string& path,
                                                          platform::CreateMode mode) override;
   bool DeleteFile(const std::string& path) override;
+  std::optional<platform::SeenFile> SeeFile(const std::string& path) override;
+  bool DeleteSeenFile(const platform::SeenFile& seen) override;
   bool FileExists(const std::string& path) override;
   bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) override;
   std::string TempFolder() override { return tempFolder; }

@@ -14,6 +14,8 @@ class PosixPlatform : public Platform {
   std::unique_ptr<ReadableFile> OpenForRead(const std::string& path, ShareMode mode) override;
   std::unique_ptr<WritableFile> CreateForWrite(const std::string& path, CreateMode mode) override;
   bool DeleteFile(const std::string& path) override;
+  std::optional<SeenFile> SeeFile(const std::string& path) override;
+  bool DeleteSeenFile(const SeenFile& seen) override;
   bool FileExists(const std::string& path) override;
   bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) override;
   std::string TempFolder() override;

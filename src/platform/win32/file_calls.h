@@ -76,5 +76,8 @@ std::unique_ptr<InstalledFile> OpenInstalledFileWith(const FileCalls& calls,
                                                      const std::string& path);
 std::optional<std::vector<FolderEntry>> ListFolderWith(const FileCalls& calls,
                                                        const std::string& folder);
+// A file a walk saw, and its removal through its held folder (seen_files.cpp).
+std::optional<SeenFile> SeeFileWith(const FileCalls& calls, const std::string& path);
+bool DeleteSeenFileWith(const FileCalls& calls, const SeenFile& seen);
 
 }  // namespace refontis::platform
