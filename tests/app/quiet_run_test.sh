@@ -30,6 +30,8 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$sandbox/fonts" "$sandbox/tmp" "$sandbox/bin"
+mkdir -m 700 "$sandbox/run"   # root's single-instance locks: /run/refontis/ in the confinement
+mkdir -p /run/refontis
 cp "$bin" "$sandbox/bin/refontis"
 log=$sandbox/tmp/refontis.log
 stems=$(cd "$data/fonts/old" && ls *.old.otf | sed 's/\.old\.otf$//')
@@ -65,6 +67,7 @@ confined() {
     for d in /tmp /var/tmp /work /home /root /opt /srv /mnt /media /usr/local; do
       [ -d "$d" ] && mount -t tmpfs refontis-test-empty "$d"
     done
+    mount --bind "$0/run" /run/refontis
     exec timeout 300 env TMPDIR="$0/tmp" "$0/bin/refontis" "$@"' "$sandbox" "$@" </dev/null >>"$artifacts/quiet-stdout.txt" 2>&1
   echo $?
   set -e
@@ -118,10 +121,10 @@ timeout 30 cat "$fifo" >"$sandbox/first.log" || fail "the quiet run wrote no fir
 timeout 30 cat "$fifo" >>"$sandbox/first.log" || fail "the quiet run wrote no second line"  # system
 # Its next line blocks on the FIFO: it now holds the mark (or is about to take it).
 for ((i = 0; i < 100; i++)); do
-  flock -n "$sandbox/tmp/refontis.EXE.lock" true 2>/dev/null || break
+  flock -n "$sandbox/run/refontis.EXE.lock" true 2>/dev/null || break
   sleep 0.1
 done
-flock -n "$sandbox/tmp/refontis.EXE.lock" true 2>/dev/null && fail "the first copy never took the single-instance mark"
+flock -n "$sandbox/run/refontis.EXE.lock" true 2>/dev/null && fail "the first copy never took the single-instance mark"
 code=$(confined --quiet)
 [ "$code" = "$(status 1618)" ] || fail "a second copy ended with $code, not 1618"
 log_has "another copy of the program is running" || fail "the second copy's log does not say why"

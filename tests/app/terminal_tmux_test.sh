@@ -13,6 +13,16 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$sandbox/fonts" "$sandbox/tmp"
+# Root's single-instance locks lie in /run/refontis/: each copy sees the sandbox's own folder
+# there, so that no other run on this machine is taken for a second copy.
+mkdir -m 700 "$sandbox/run"
+mkdir -p /run/refontis
+cat >"$sandbox/refontis" <<EOF
+#!/bin/sh
+exec unshare --mount --propagation private sh -c 'mount --bind "\$0" /run/refontis && exec "\$@"' "$sandbox/run" "$bin"
+EOF
+chmod +x "$sandbox/refontis"
+bin=$sandbox/refontis
 for font in "$data"/fonts/old/*.old.otf; do
   cp "$font" "$sandbox/fonts/$(basename "$font" .old.otf).otf"
 done

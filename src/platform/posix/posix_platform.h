@@ -52,9 +52,14 @@ class PosixPlatform : public Platform {
 
   // The mount table the drives are read from (tests point it at a file of their own).
   void SetMountTable(std::string path) { mountTable_ = std::move(path); }
+  // The folder of the single-instance locks, ending in a separator: one only root can make for
+  // root, this user's own in the temporary folder otherwise (tests give one of their own).
+  std::string InstanceLockFolder();
+  void SetInstanceLockFolder(std::string path) { lockFolder_ = std::move(path); }
 
  private:
   std::string mountTable_ = "/proc/self/mounts";
+  std::string lockFolder_;
   std::map<std::string, int> instanceLocks_;  // the single-instance locks held, by name
   ResourceTable resources_;
 };
