@@ -222,8 +222,12 @@ class Platform {
 
   // --- Deployment ---
   // Appends `bytes` to the file at `path`, creating it when there is none (never through a
-  // link in its last component); false when any byte may not have reached it.
+  // link in its last component); false when any byte may not have reached it, and when the
+  // file is not this program's side's own (another owner) or has another name (a hard link).
   virtual bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes) = 0;
+  // The folder of the default log, ending in a separator: one no standard user can write, or
+  // (where the system offers none) the temporary folder; empty when there is none.
+  virtual std::string LogFolder() = 0;
   // Whether anyone can see and answer a window: false in a service's session or window
   // station on Windows, without a terminal on POSIX.
   virtual bool HasInteractiveDesktop() = 0;

@@ -76,6 +76,7 @@ class FakePlatform : public platform::Platform {
     file.insert(file.end(), bytes.begin(), bytes.end());
     return true;
   }
+  std::string LogFolder() override { return logFolder ? *logFolder : tempFolder; }
   bool HasInteractiveDesktop() override { return interactiveDesktop; }
 
   // Files by full path; a folder exists where some file or `folders` entry lies below it.
@@ -85,6 +86,7 @@ class FakePlatform : public platform::Platform {
   std::vector<std::pair<std::string, int>> drives;  // root (with separator) and drive type
   bool driveListFails = false;
   std::string tempFolder = "/tmp/";
+  std::optional<std::string> logFolder;  // the temporary folder when not set
   int64_t now = 1600000000;
   std::vector<int> randomValues;
   size_t randomCalls = 0;

@@ -45,6 +45,8 @@ class PosixPlatform : public Platform {
   uint32_t AnsiCodePage() override { return 932; }  // texts are converted on their way out
   void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override;
   bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes) override;
+  // The temporary folder: the log itself refuses what is not this user's own.
+  std::string LogFolder() override { return TempFolder(); }
   bool HasInteractiveDesktop() override;
 
   // The resources this process serves; the build fills it with the embedded ones.

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,5 +80,10 @@ std::optional<std::vector<FolderEntry>> ListFolderWith(const FileCalls& calls,
 // A file a walk saw, and its removal through its held folder (seen_files.cpp).
 std::optional<SeenFile> SeeFileWith(const FileCalls& calls, const std::string& path);
 bool DeleteSeenFileWith(const FileCalls& calls, const SeenFile& seen);
+// The deployment's log (log_file.cpp): appended to only when it is a plain file with one name
+// owned by Administrators, the system or this account; and the folder of the default log.
+bool AppendLogWith(const FileCalls& calls, const std::wstring& path,
+                   std::span<const uint8_t> bytes);
+std::string LogFolderWith(const FileCalls& calls);
 
 }  // namespace refontis::platform

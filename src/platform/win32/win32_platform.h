@@ -49,6 +49,7 @@ class Win32Platform : public Platform {
   uint32_t AnsiCodePage() override;
   void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override;
   bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes) override;
+  std::string LogFolder() override;
   bool HasInteractiveDesktop() override;
 
  private:
