@@ -29,8 +29,24 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 # The scratch copy: the working tree as it is (tracked and new files), never the real one.
 mkdir -p "$tree"
-(cd "$root" && git ls-files -co --exclude-standard -z) |
-  rsync -a --from0 --files-from=- --checksum "$root/" "$tree/"
+# Only files whose content differs are written: a file's time then tells the build what changed.
+(cd "$root" && git ls-files -co --exclude-standard -z) | python3 -c '
+import os, shutil, sys
+root, tree = sys.argv[1:3]
+for name in sys.stdin.buffer.read().decode().split("\0"):
+    source, target = os.path.join(root, name), os.path.join(tree, name)
+    if not name or not os.path.isfile(source):
+        continue
+    with open(source, "rb") as f:
+        data = f.read()
+    if os.path.isfile(target):
+        with open(target, "rb") as f:
+            if f.read() == data:
+                continue
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    shutil.copy2(source, target)
+    os.utime(target)
+' "$root" "$tree"
 
 wine_mode=${REFONTIS_WINE_MODE:-32}
 wine_preset=mingw
