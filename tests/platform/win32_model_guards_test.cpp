@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "win32_model/job_world.h"
+// After the model's <windows.h>.
+#include <sddl.h>
 
 namespace refontis::test::win32_model {
 namespace {
@@ -104,34 +106,40 @@ TEST(Win32ModelGuards, ALinkPlantedUnderAnyNameTheProgramOpensInTheFolderIsNever
   ASSERT_TRUE(names.count(L"font.otf"));
   ASSERT_TRUE(names.count(L"font.otf.1690000000123.rfxstage")) << "the leftover was not opened";
   const size_t calls = CallsOfAPlainJob();
-  int runs = 0, planted = 0;
+  int runs = 0, plantedRuns = 0;
   for (const auto& name : names) {
     for (const bool junction : {false, true}) {
-      for (int start = 0; start < static_cast<int>(calls); ++start) {
+      // From after the first call: a link in place before the job starts is where the search
+      // found the font.
+      for (int start = 1; start < static_cast<int>(calls); ++start) {
         SCOPED_TRACE(Narrow(name) + (junction ? ", a junction" : ", a symbolic link") +
                      ", planted before call " + std::to_string(start));
         auto w = MakeWorld();
         const std::wstring path = kFolderPath + L"\\" + name;
         bool done = false;
+        std::optional<NodeId> planted;
         w->m.beforeCall = [&](DocumentedWindows& m, int index, const std::string&) {
           if (index != start) return;
-          if (m.EntryOf(w->folder, name) && !m.RenameAs(Actor::kAttacker, path, path + L".away")) {
-            return;
-          }
-          if (junction) {
-            m.MakeLink(path, L"C:\\Secret", kTagMountPoint, true);
-          } else {
-            m.MakeLink(path,
-                       name == L"font.otf" ? L"C:\\Secret\\font.otf" : L"C:\\Secret\\keep.dat",
-                       kTagSymlink, false);
-          }
+          const bool taken = m.EntryOf(w->folder, name).has_value();
+          if (taken && !m.RenameAs(Actor::kAttacker, path, path + L".away")) return;
+          const wchar_t* target = junction              ? L"C:\\Secret"
+                                  : name == L"font.otf" ? L"C:\\Secret\\font.otf"
+                                                        : L"C:\\Secret\\keep.dat";
+          const NodeId link =
+              m.MakeLink(path, target, junction ? kTagMountPoint : kTagSymlink, junction);
+          // A link under a staging name is a leftover like any other: it goes itself.
+          if (IsOurStaging(name)) planted = link;
           done = true;
         };
         const auto result = RunJob(*w);
         w->m.beforeCall = nullptr;
-        planted += done;
+        plantedRuns += done;
         EXPECT_EQ(w->m.relativeOpensFollowed, 0) << "a relative open followed the link";
-        const auto faults = Judge(*w, result, Attacked{{name, name + L".away"}});
+        auto faults = Judge(*w, result, Attacked{{name, name + L".away"}});
+        if (planted) {
+          std::erase(faults, "removed a name of a file it did not create: node " +
+                                 std::to_string(*planted) + " (" + Narrow(name) + ")");
+        }
         EXPECT_TRUE(faults.empty()) << Join(faults);
         const auto keep = w->m.Lookup(L"C:\\Secret\\keep.dat");
         ASSERT_TRUE(keep) << "a file the link led to is gone";
@@ -140,7 +148,7 @@ TEST(Win32ModelGuards, ALinkPlantedUnderAnyNameTheProgramOpensInTheFolderIsNever
       }
     }
   }
-  EXPECT_GT(planted, runs / 2);
+  EXPECT_GT(plantedRuns, runs / 2);
 }
 
 // --- The volume ---

@@ -242,7 +242,7 @@ TEST_F(PosixSwapSeamTest, AMoveAtEachPointOfTheSwapComesToThatPointsOutcome) {
 
 // The rename is durable only once its folder is synced: after the rename of the staging file
 // over the font, the job syncs the font's folder (and had synced the staging file before).
-TEST_F(PosixSwapSeamTest, TheFolderIsSyncedAfterTheRename) {
+TEST_F(PosixSwapSeamTest, TheStagingFileIsSyncedBeforeTheRenameAndTheFolderAfter) {
   Install();
   const std::string folder = "fsync folder " + std::to_string(InodeOf(fonts_));
   seam.fontName = kFontName;
