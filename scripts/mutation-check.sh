@@ -71,7 +71,7 @@ run_program() {  # preset exe filter output
   local preset=$1 exe=$2 filter=$3 out=$4 args=()
   [ "$filter" = - ] || args=(--gtest_filter="$filter")
   if [ "$preset" = release ]; then
-    (cd "$tree" && timeout 1200 "$exe" "${args[@]}") >"$out" 2>&1
+    (cd "$tree" && timeout 1200 "$exe" "${args[@]}") </dev/null >"$out" 2>&1
   else
     export WINEPREFIX=$work/wine-$wine_preset WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     if [ "$wine_ready" = 0 ]; then
@@ -82,7 +82,8 @@ run_program() {  # preset exe filter output
       sh "$root/tests/platform/make_wine_links.sh" >/dev/null 2>&1 || true
       wine_ready=1
     fi
-    (cd "$tree" && timeout 1200 "$wine_loader" "$exe" "${args[@]}") 2>&1 | tr -d '\r' >"$out"
+    (cd "$tree" && timeout 1200 "$wine_loader" "$exe" "${args[@]}") </dev/null 2>&1 |
+      tr -d '\r' >"$out"
     return "${PIPESTATUS[0]}"
   fi
 }
@@ -107,7 +108,9 @@ missed=0
 logs=$work/logs
 mkdir -p "$logs"
 row=0
-while IFS=$'\t' read -r guard preset file text replacement target filter || [ -n "${guard:-}" ]; do
+# The table is read on its own descriptor: Wine and the tests must not eat its lines.
+while IFS=$'\t' read -r -u 3 guard preset file text replacement target filter ||
+  [ -n "${guard:-}" ]; do
   [ -z "${guard:-}" ] || [[ $guard == \#* ]] && continue
   [ -n "$only" ] && ! [[ $guard =~ $only ]] && continue
   row=$((row + 1))
@@ -138,7 +141,9 @@ while IFS=$'\t' read -r guard preset file text replacement target filter || [ -n
   case $verdict in MISSED | NOT-APPLIED | NO-BUILD) missed=$((missed + 1)) ;; esac
   results+=("$guard"$'\t'"$verdict")
   printf '%s\t%s\n' "$guard" "$verdict" >&2
-done <"$table"
+done 3<"$table"
+
+[ "$wine_ready" = 0 ] || wineserver -k 2>/dev/null || true
 
 echo
 printf '| guard | test that failed |\n|---|---|\n'
