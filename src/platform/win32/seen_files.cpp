@@ -4,6 +4,8 @@
 // shared deletion, opened as itself), checks that it is the folder the walk saw, opens the file
 // relative to it as itself, checks that it is the file the walk saw, and deletes it through
 // that handle. No path is looked up below the folder.
+#include <cstring>
+
 #include "platform/win32/file_calls.h"
 #include "platform/win32/handle_ops.h"
 #include "platform/win32/wide_text.h"
@@ -19,7 +21,11 @@ constexpr DWORD kAsItself = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_
 constexpr ULONG kFileOpen = 0x00000001;
 
 FileKey KeyOf(const FileIdentity& identity) {
-  return {identity.volume, identity.indexHigh, identity.indexLow};
+  FileKey key{identity.volume, 0, 0};
+  static_assert(sizeof identity.id == sizeof key.high + sizeof key.low);
+  std::memcpy(&key.high, identity.id, sizeof key.high);
+  std::memcpy(&key.low, identity.id + sizeof key.high, sizeof key.low);
+  return key;
 }
 
 struct Split {
