@@ -57,6 +57,10 @@ class COpenTypeManager : public COpenTypeObject {
   // Codes 0, 1, 6, 7, 8, 9, 11.
   int BuildNewFont(const std::string& oldPath, int resourceId, const std::string& outPath,
                    UpdateProgressCallback progress, OwnerWindow ownerWindow, int total, int index);
+  // The same rebuild into memory, where no other process reaches it: on 0 (and on 6 at the
+  // last report) the image is kept in newFont. Codes 0, 1, 6, 7, 8, 9.
+  int BuildNewFont(const std::string& oldPath, int resourceId, UpdateProgressCallback progress,
+                   OwnerWindow ownerWindow, int total, int index);
   // The same rebuild, with the patch read from a file.
   int BuildNewFontFromFile(const std::string& oldPath, const std::string& patchPath,
                            const std::string& outPath, UpdateProgressCallback progress,

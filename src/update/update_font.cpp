@@ -1,5 +1,5 @@
-// The per-font update job: rebuild an installed font through a temporary file, swap it in
-// through a staging file beside it and verify it; the installed font is never left corrupt.
+// The per-font update job: rebuild an installed font in memory, swap it in through a staging
+// file beside it and verify it; the installed font is never left corrupt.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -73,21 +73,16 @@ bool HoldsAnotherFont(COpenTypeManager& font, const PatchEntry& entry) {
   return haveName && haveRevision && (revision != entry.version || name != entry.headerFontName);
 }
 
-// Step 6 to 8: the revised font from the temporary file goes in the installed file's place in
-// one step, is reported and verified; on a failed verification the original goes back.
+// Step 6 to 8: the revised font, from memory, goes in the installed file's place in one step,
+// is reported and verified; on a failed verification the original goes back.
 int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& installed,
                       const std::string& path, const std::string& systemPath,
-                      const std::string& fileName, const std::string& tempPath,
+                      const std::string& fileName, std::span<const uint8_t> revised,
                       std::span<const uint8_t> original, uint32_t expectedFileSum,
                       UpdateProgressCallback progress, OwnerWindow ownerWindow, int count,
                       int index, bool* scheduled) {
-  // What the temporary file holds must be what the rebuild wrote before it goes anywhere.
-  const auto revised = platform::ReadWholeFile(platform, tempPath, platform::ShareMode::kShared, 0);
-  if (!revised || WordSum(*revised, revised->size() / 4 * 4) != expectedFileSum) {
-    return kUpdateCannotCreateTemp;
-  }
   const SwapOutcome swap =
-      SwapInBytes(platform, installed, fileName, *revised, expectedFileSum, /*allowRestart=*/true);
+      SwapInBytes(platform, installed, fileName, revised, expectedFileSum, /*allowRestart=*/true);
   if (swap == SwapOutcome::kCannotStage) return kUpdateCannotCreateTemp;
   if (swap == SwapOutcome::kSwapFailed) return kUpdateCopyFailed;
 
@@ -170,21 +165,15 @@ int COpenTypeManager::UpdateFont(const std::string& path, const std::string& sys
   // been verified.
   const std::span<const uint8_t> original = FileContent();
 
-  // Reserved exclusively: the rebuild then writes into our own new file, never through a link
-  // planted in the shared temporary folder.
-  const auto tempPath = platform::CreateTempFile(platform_, "", {});
-  if (!tempPath) {
-    Release();
-    return kUpdateCannotCreateTemp;
-  }
-
-  int result = BuildNewFont(path, static_cast<int>(entry->resourceId), *tempPath, progress,
-                            ownerWindow, count, index);
+  // Rebuilt in memory: the revised font leaves the process only into the staging file beside
+  // the installed one, through that file's handle, never through the shared temporary folder,
+  // where another process could read, swap or link the file by its predictable name.
+  int result =
+      BuildNewFont(path, static_cast<int>(entry->resourceId), progress, ownerWindow, count, index);
   if (result == kUpdateOk)
-    result = SwapInRevisedFont(platform_, *installed, path, systemPath, systemFileName, *tempPath,
-                               original, expectedFileSum, progress, ownerWindow, count, index,
-                               &swapScheduled);
-  platform_.DeleteFile(*tempPath);
+    result = SwapInRevisedFont(platform_, *installed, path, systemPath, systemFileName,
+                               NewFontImage(), original, expectedFileSum, progress, ownerWindow,
+                               count, index, &swapScheduled);
   Release();
   return result;
 }

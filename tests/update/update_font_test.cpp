@@ -1,5 +1,5 @@
 // The per-font update job over a fake platform: every result code, with the installed font
-// intact or restored and no temporary file left behind.
+// intact or restored, and nothing of the job outside the font's folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,6 +63,9 @@ class UpdateFontTest : public ::testing::Test {
     tempBefore = TempFiles();
     platform.randomValues = {42};
     platform.randomCalls = 0;
+    platform.created.clear();
+    platform.opened.clear();
+    platform.deletions.clear();
   }
   void Prepare() { Prepare(test::BuildProductPatch(oldFont, newFont)); }
 
@@ -92,13 +95,6 @@ class UpdateFontTest : public ::testing::Test {
   bool Created(const std::string& p) const {
     return std::count(platform.created.begin(), platform.created.end(), p) > 0;
   }
-  // The content the file had when it was deleted, or nothing.
-  std::optional<Bytes> DeletedContent(const std::string& p) const {
-    for (const auto& [name, bytes] : platform.deletions) {
-      if (name == p) return bytes;
-    }
-    return std::nullopt;
-  }
 
   // The original went back as the revised font came: a second swap through a staging file,
   // never a write over the installed path, which a kill half-way would leave mixed.
@@ -106,6 +102,17 @@ class UpdateFontTest : public ::testing::Test {
     EXPECT_EQ(platform.swaps, 2);
     EXPECT_EQ(std::count(platform.created.begin(), platform.created.end(), path), 0)
         << "the installed path was written over";
+  }
+  // The job reached no file but the font and its staging files: the revised font never passed
+  // through the shared temporary folder, where another process could swap or link it.
+  void ExpectNothingOutsideTheFontsFolder(const std::string& folder) const {
+    auto inFolder = [&](const std::string& p) { return p.rfind(folder, 0) == 0; };
+    for (const auto& p : platform.created) EXPECT_TRUE(inFolder(p)) << "created " << p;
+    for (const auto& p : platform.opened) EXPECT_TRUE(inFolder(p)) << "opened " << p;
+    for (const auto& [p, bytes] : platform.deletions) EXPECT_TRUE(inFolder(p)) << "deleted " << p;
+  }
+  void ExpectNothingOutsideTheFontsFolder() const {
+    ExpectNothingOutsideTheFontsFolder("/usr/share/fonts/fixture/");
   }
   void ExpectInstalledIntactAndNoTempLeft() {
     ASSERT_EQ(platform.files.count(path), 1u);
@@ -144,7 +151,9 @@ TEST_F(UpdateFontTest, ASuccessfulJobRevisesTheFontInPlaceWithItsProgressTable) 
     SCOPED_TRACE("count " + std::to_string(c.count) + " index " + std::to_string(c.index));
     platform.files[path] = oldFont;
     progress = ProgressRecorder{};
-    const size_t deletionsBefore = platform.deletions.size();
+    platform.created.clear();
+    platform.opened.clear();
+    platform.deletions.clear();
 
     EXPECT_EQ(Run(c.count, c.index), 0);
     EXPECT_EQ(platform.files[path], revised);
@@ -158,10 +167,7 @@ TEST_F(UpdateFontTest, ASuccessfulJobRevisesTheFontInPlaceWithItsProgressTable) 
     EXPECT_EQ(progress.reports[1].line2, kStem + "のファイルを読み込んでいます。");
     EXPECT_EQ(progress.reports[2].line2, "タグデータを読み込みました。");
     EXPECT_EQ(progress.reports[8].line2, "テンポラリフォルダからファイルをコピーしています。");
-    // Built in a temporary file named by time and random number, removed afterwards.
-    ASSERT_EQ(platform.deletions.size(), deletionsBefore + 1);
-    EXPECT_EQ(platform.deletions.back().first, TempPath(42));
-    EXPECT_EQ(platform.deletions.back().second, revised);
+    ExpectNothingOutsideTheFontsFolder();
   }
 }
 
@@ -212,41 +218,24 @@ TEST_F(UpdateFontTest, TwoJobsInTheSameSecondWithTheSameRandomNumberBothWork) {
   EXPECT_EQ(RunOn(second, 2, 1), 0);
   EXPECT_EQ(platform.files[path], revised);
   EXPECT_EQ(platform.files[second], revised);
-  // Both used the same name, each for its own revised font, and removed it.
-  std::vector<Bytes> temporaries;
-  for (const auto& [name, bytes] : platform.deletions) {
-    if (name == TempPath(42)) temporaries.push_back(bytes);
-  }
-  EXPECT_EQ(temporaries, (std::vector<Bytes>{revised, revised}));
   EXPECT_EQ(TempFiles(), tempBefore);
 }
 
-TEST_F(UpdateFontTest, APlantedFileUnderTheTemporaryNameIsNeverOverwritten) {
+// Files planted under every name the temporary folder could be asked for (another user's valid
+// font among them) are neither opened nor changed, and the installed font is the revision.
+TEST_F(UpdateFontTest, FilesPlantedInTheTemporaryFolderPlayNoPartInTheJob) {
   Prepare();
-  const Bytes planted = test::Text("planted by someone else");
-  platform.files[TempPath(42)] = planted;
-  platform.files[TempPath(43)] = planted;
-  platform.randomValues = {42, 43, 77};
-
-  EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(platform.files[path], revised);
-  EXPECT_EQ(platform.files[TempPath(42)], planted);
-  EXPECT_EQ(platform.files[TempPath(43)], planted);
-  EXPECT_EQ(platform.files.count(TempPath(77)), 0u);
-  EXPECT_TRUE(Created(TempPath(77)));
-}
-
-TEST_F(UpdateFontTest, WhenEveryTemporaryNameIsTakenTheJobGivesUpWithEleven) {
-  Prepare();
-  const Bytes planted = test::Text("planted");
+  const Bytes planted = test::FixtureFont(kFullName, kRevision + 1, 9, "planted");
   for (int r = 0; r < 255; ++r) platform.files[TempPath(r)] = planted;
   tempBefore = TempFiles();
   platform.randomValues.clear();
   for (int r = 0; r < 1000; ++r) platform.randomValues.push_back(r);
 
-  EXPECT_EQ(Run(), 11);
-  ExpectInstalledIntactAndNoTempLeft();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(platform.files[path], revised);
   for (int r = 0; r < 255; ++r) EXPECT_EQ(platform.files[TempPath(r)], planted);
+  EXPECT_EQ(TempFiles(), tempBefore);
+  ExpectNothingOutsideTheFontsFolder();
 }
 
 // A second path to a font this run already revised (a folder link) must not be revised again.
@@ -355,14 +344,9 @@ TEST_F(UpdateFontTest, AStopAtAnyReportEndsWithSixAndLeavesTheFontUntouched) {
     ExpectInstalledIntactAndNoTempLeft();
     ASSERT_FALSE(progress.reports.empty());
     EXPECT_EQ(progress.reports.back().current, step) << "the job went on after the stop";
-    if (step <= 30) {
-      EXPECT_FALSE(Created(TempPath(42)));
-    } else {
-      // The name was reserved and is removed again; at 90 the revised font was written first.
-      const auto content = DeletedContent(TempPath(42));
-      ASSERT_TRUE(content.has_value());
-      EXPECT_EQ(*content, step == 90 ? revised : Bytes{});
-    }
+    // A stop before the swap writes nothing, anywhere.
+    EXPECT_TRUE(platform.created.empty());
+    EXPECT_TRUE(platform.deletions.empty());
   }
 }
 
@@ -427,7 +411,8 @@ TEST_F(UpdateFontTest, AFailedSwapLeavesTheOriginalAndEndsWithTen) {
   EXPECT_NE(progress.Steps().back(), 100) << "no swap, so no report of one";
 }
 
-TEST_F(UpdateFontTest, ATemporaryFileThatCannotBeMadeEndsWithEleven) {
+// The job needs no temporary folder: the revised font is built in memory.
+TEST_F(UpdateFontTest, ATemporaryFolderThatTakesNoFileDoesNotStopTheJob) {
   struct TempCase {
     const char* name;
     std::function<void(test::FakePlatform&, const std::string&)> inject;
@@ -444,10 +429,11 @@ TEST_F(UpdateFontTest, ATemporaryFileThatCannotBeMadeEndsWithEleven) {
     Prepare();
     c.inject(platform, TempPath(42));
 
-    EXPECT_EQ(Run(), 11);
-    EXPECT_EQ(platform.files[path], installed);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(platform.files[path], revised);
     platform.tempFolder = "/tmp/";
     EXPECT_EQ(TempFiles(), tempBefore);
+    ExpectNothingOutsideTheFontsFolder();
   }
 }
 
@@ -519,9 +505,6 @@ TEST_F(SafeReplaceTest, AFaultAtAnyStepLeavesTheOldOrTheRevisedFontAndNoStagingF
        Afterwards::kOld, 90},
       {"the staging file's close fails, and nothing else",
        [](auto& p, auto&, auto& s) { p.failingCloses.insert(s); }, 11, Afterwards::kOld, 90},
-      {"the temporary file holds other bytes than the rebuild wrote",
-       [](auto& p, auto&, auto&) { p.corruptingWrites.insert("/tmp/160000000042"); }, 11,
-       Afterwards::kOld, 90},
       {"the swap fails", [](auto& p, auto& f, auto&) { p.failingSwaps.insert(f); }, 10,
        Afterwards::kOld, 90},
       // A staging file the job cannot remove stays; the next run removes it (checked below).
@@ -718,7 +701,7 @@ TEST_F(SafeReplaceTest, APowerCutAfterAnyCallLeavesTheOldOrTheRevisedFont) {
       if (states.empty() || states.back() != state) states.push_back(state);
       if (cut >= callsOfARun) break;
     }
-    EXPECT_GT(callsOfARun, 20) << c.name << ": the job made too few calls to cut between";
+    EXPECT_GT(callsOfARun, 12) << c.name << ": the job made too few calls to cut between";
     // The cuts fell on every side of every swap, the restore's too.
     EXPECT_EQ(states, c.states) << c.name;
   }
