@@ -3,13 +3,11 @@
 
 #include <algorithm>
 
-#include "otf/checksum.h"
-
 namespace refontis {
 namespace {
 
-uint32_t SumOfWholeWords(std::span<const uint8_t> bytes) {
-  return WordSum(bytes, bytes.size() / 4 * 4);
+bool SameContent(const platform::ByteBuffer& read, std::span<const uint8_t> bytes) {
+  return std::equal(read.begin(), read.end(), bytes.begin(), bytes.end());
 }
 
 // Makes a complete, durable staging file of `bytes`; its name, or empty when none could be
@@ -55,22 +53,33 @@ void RemoveStaleStagingFiles(platform::InstalledFile& installed, const std::stri
 
 SwapOutcome SwapInBytes(platform::Platform& platform, platform::InstalledFile& installed,
                         const std::string& fontFileName, std::span<const uint8_t> bytes,
-                        uint32_t expectedSum, bool allowRestart) {
+                        bool allowRestart) {
   if (!installed.FolderHeld()) return SwapOutcome::kSwapFailed;
   const std::string staging = MakeStagingFile(platform, installed, fontFileName, bytes);
   if (staging.empty()) return SwapOutcome::kCannotStage;
+  // What goes in the font's place is what the disk gives back, not what was handed to it; the
+  // swap at the next start cannot be verified afterwards either.
+  const auto staged = installed.ReadStaging(staging);
+  if (!staged || !SameContent(*staged, bytes)) {
+    installed.RemoveStaging(staging);
+    return SwapOutcome::kCannotStage;
+  }
 
   const platform::ReplaceResult swapped = installed.ReplaceWith(staging);
   if (swapped == platform::ReplaceResult::kReplaced) return SwapOutcome::kReplaced;
-  if (swapped == platform::ReplaceResult::kInUse && allowRestart) {
-    // The swap at the next start cannot be verified afterwards: the staging file is, now.
-    const auto staged = installed.ReadStaging(staging);
-    if (staged && SumOfWholeWords(*staged) == expectedSum && installed.ReplaceAtRestart(staging)) {
-      return SwapOutcome::kScheduled;
-    }
+  if (swapped == platform::ReplaceResult::kInUse && allowRestart &&
+      installed.ReplaceAtRestart(staging)) {
+    return SwapOutcome::kScheduled;
   }
   installed.RemoveStaging(staging);
   return SwapOutcome::kSwapFailed;
+}
+
+ReadBackOutcome ReadBackAndCompare(platform::InstalledFile& installed,
+                                   std::span<const uint8_t> bytes) {
+  const auto read = installed.ReadBack();
+  if (!read) return ReadBackOutcome::kUnreadable;
+  return SameContent(*read, bytes) ? ReadBackOutcome::kSame : ReadBackOutcome::kDiffers;
 }
 
 }  // namespace refontis

@@ -30,11 +30,21 @@ enum class SwapOutcome {
   kSwapFailed,   // the swap failed or the installed file is no longer the one loaded
 };
 
-// Puts `bytes` in the installed file's place through a staging file. When the installed file
-// is in use and `allowRestart` is set, the staging file's word sum is checked against
-// `expectedSum` and the swap is left to the next start of the system.
+// Puts `bytes` in the installed file's place through a staging file, which is read back and
+// compared with `bytes` before it is renamed or scheduled. When the installed file is in use
+// and `allowRestart` is set, the swap is left to the next start of the system.
 SwapOutcome SwapInBytes(platform::Platform& platform, platform::InstalledFile& installed,
                         const std::string& fontFileName, std::span<const uint8_t> bytes,
-                        uint32_t expectedSum, bool allowRestart);
+                        bool allowRestart);
+
+enum class ReadBackOutcome {
+  kSame,        // the file under the installed name holds exactly `bytes`
+  kUnreadable,  // it cannot be read back, or is no longer the file that was put there
+  kDiffers,     // it holds other content
+};
+
+// Reads the installed file back through its folder and compares it byte for byte with `bytes`.
+ReadBackOutcome ReadBackAndCompare(platform::InstalledFile& installed,
+                                   std::span<const uint8_t> bytes);
 
 }  // namespace refontis

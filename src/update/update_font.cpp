@@ -21,37 +21,16 @@ namespace {
 constexpr char kReplacedAtRestartLine[] =
     "使用中のため、Windowsの再起動時にファイルを置き換えます。";
 
-// The sum of the file's big-endian words over its first length / 4 words; nothing when it
-// cannot be read back whole. Read in pieces: a second copy of a large font in memory would
-// cost more than the reading.
-std::optional<uint32_t> ReadBackSum(platform::Platform& platform, const std::string& path) {
-  auto file = platform.OpenForRead(path, platform::ShareMode::kShared);
-  if (!file) return std::nullopt;
-  const int64_t length = file->Length();
-  if (length <= 0) return std::nullopt;
-  std::vector<uint8_t> piece(size_t{1} << 20);  // a multiple of 4: words never straddle pieces
-  uint32_t sum = 0;
-  int64_t done = 0;
-  while (done < length) {
-    const size_t want =
-        static_cast<size_t>(std::min<int64_t>(length - done, int64_t(piece.size())));
-    const int64_t got = file->Read(std::span<uint8_t>(piece.data(), want));
-    if (got != static_cast<int64_t>(want)) return std::nullopt;
-    sum += WordSum(piece, want / 4 * 4);
-    done += got;
-  }
-  return sum;
-}
-
 // Puts the original font back by the same kind of swap, from the bytes still in memory: never
 // by writing over the installed file.
 void RestoreOriginal(platform::Platform& platform, platform::InstalledFile& installed,
                      const std::string& fontFileName, std::span<const uint8_t> original) {
   constexpr int kAttempts = 3;
-  const uint32_t sum = WordSum(original, original.size() / 4 * 4);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (SwapInBytes(platform, installed, fontFileName, original, sum, /*allowRestart=*/false) ==
-        SwapOutcome::kReplaced) {
+    // Checked as the revised font was: the original counts as back when the disk gives it back.
+    if (SwapInBytes(platform, installed, fontFileName, original, /*allowRestart=*/false) ==
+            SwapOutcome::kReplaced &&
+        ReadBackAndCompare(installed, original) == ReadBackOutcome::kSame) {
       return;
     }
   }
@@ -76,13 +55,12 @@ bool HoldsAnotherFont(COpenTypeManager& font, const PatchEntry& entry) {
 // Step 6 to 8: the revised font, from memory, goes in the installed file's place in one step,
 // is reported and verified; on a failed verification the original goes back.
 int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& installed,
-                      const std::string& path, const std::string& systemPath,
-                      const std::string& fileName, std::span<const uint8_t> revised,
-                      std::span<const uint8_t> original, uint32_t expectedFileSum,
+                      const std::string& path, const std::string& fileName,
+                      std::span<const uint8_t> revised, std::span<const uint8_t> original,
                       UpdateProgressCallback progress, OwnerWindow ownerWindow, int count,
                       int index, bool* scheduled) {
   const SwapOutcome swap =
-      SwapInBytes(platform, installed, fileName, revised, expectedFileSum, /*allowRestart=*/true);
+      SwapInBytes(platform, installed, fileName, revised, /*allowRestart=*/true);
   if (swap == SwapOutcome::kCannotStage) return kUpdateCannotCreateTemp;
   if (swap == SwapOutcome::kSwapFailed) return kUpdateCopyFailed;
 
@@ -98,9 +76,12 @@ int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& ins
     return kUpdateOk;
   }
 
-  const auto sum = ReadBackSum(platform, systemPath);
-  const int result =
-      !sum ? kUpdateReadBackFailed : (*sum == expectedFileSum ? kUpdateOk : kUpdateSumMismatch);
+  // Read back through the held folder and compared with the revised font still in memory: a
+  // word sum would pass any valid font, the old one included.
+  const ReadBackOutcome readBack = ReadBackAndCompare(installed, revised);
+  const int result = readBack == ReadBackOutcome::kSame         ? kUpdateOk
+                     : readBack == ReadBackOutcome::kUnreadable ? kUpdateReadBackFailed
+                                                                : kUpdateSumMismatch;
   if (result != kUpdateOk) RestoreOriginal(platform, installed, fileName, original);
   return result;
 }
@@ -171,9 +152,8 @@ int COpenTypeManager::UpdateFont(const std::string& path, const std::string& sys
   int result =
       BuildNewFont(path, static_cast<int>(entry->resourceId), progress, ownerWindow, count, index);
   if (result == kUpdateOk)
-    result = SwapInRevisedFont(platform_, *installed, path, systemPath, systemFileName,
-                               NewFontImage(), original, expectedFileSum, progress, ownerWindow,
-                               count, index, &swapScheduled);
+    result = SwapInRevisedFont(platform_, *installed, path, systemFileName, NewFontImage(),
+                               original, progress, ownerWindow, count, index, &swapScheduled);
   Release();
   return result;
 }

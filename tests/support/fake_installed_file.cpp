@@ -71,8 +71,23 @@ class FakeInstalledFile : public platform::InstalledFile {
         durable->second.back() ^= 0xFF;
       }
     }
+    const int number = ++platform_.replaceCount[path_];
+    if (const auto other = platform_.substitutingSwaps.find(path_);
+        other != platform_.substitutingSwaps.end() && other->second.swapNumber == number) {
+      platform_.files[path_] = other->second.bytes;
+      platform_.durableData[identity_] = other->second.bytes;
+    }
     ++platform_.swaps;
     return platform::ReplaceResult::kReplaced;
+  }
+
+  std::optional<platform::ByteBuffer> ReadBack() override {
+    platform_.Called();
+    if (IsLinked() || platform_.files.count(path_) == 0 ||
+        platform_.IdentityOf(path_) != identity_) {
+      return std::nullopt;
+    }
+    return platform::ReadWholeFile(platform_, path_, platform::ShareMode::kShared, 0);
   }
 
   bool ReplaceAtRestart(const std::string& stagingName) override {

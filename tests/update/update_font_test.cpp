@@ -23,6 +23,16 @@ constexpr uint32_t kRevision = 0x00010000;
 const std::string kOldLicence = "Licence of the old font A";
 const std::string kNewLicence = "Licence of the new font B";  // as long as the old one
 
+// The big-endian 32-bit words of a file, summed over its whole words.
+uint32_t SumOfWords(const Bytes& bytes) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    sum += uint32_t{bytes[i]} << 24 | uint32_t{bytes[i + 1]} << 16 | uint32_t{bytes[i + 2]} << 8 |
+           uint32_t{bytes[i + 3]};
+  }
+  return sum;
+}
+
 struct Report {
   int overall;
   int current;
@@ -557,12 +567,14 @@ TEST_F(SafeReplaceTest, AFaultAtAnyStepLeavesTheOldOrTheRevisedFontAndNoStagingF
          p.undeletable.insert(s);
        },
        13, Afterwards::kAsTheFaultySwapLeftIt, 100, 1},
+      {"the staging file reads back wrong",
+       [](auto& p, auto&, auto& s) { p.corruptingWrites.insert(s); }, 11, Afterwards::kOld, 90},
       {"in use, and the staging file reads back wrong",
        [](auto& p, auto& f, auto& s) {
          p.inUse.insert(f);
          p.corruptingWrites.insert(s);
        },
-       10, Afterwards::kOld, 90},
+       11, Afterwards::kOld, 90},
       {"in use, and the system refuses the swap at restart",
        [](auto& p, auto& f, auto&) {
          p.inUse.insert(f);
@@ -609,6 +621,63 @@ TEST_F(SafeReplaceTest, AFaultAtAnyStepLeavesTheOldOrTheRevisedFontAndNoStagingF
       EXPECT_EQ(platform.files[path], revised);
       EXPECT_EQ(FilesBesideTheFont(), before);
     }
+  }
+}
+
+// Every valid font sums to the same word sum: the checks compare content, so a font other than
+// the one written passes none of them, before the swap, after it, or after the restore.
+TEST_F(SafeReplaceTest, AnotherValidFontPassesNoCheck) {
+  const Bytes other = test::FixtureFont(kFullName, kRevision + 1, 9, "another font");
+  struct ContentCase {
+    const char* name;
+    std::function<void(test::FakePlatform&, const std::string& font, const std::string& staging)>
+        inject;
+    int code;
+    const Bytes* afterwards;
+    int swaps;
+  };
+  const std::vector<ContentCase> cases = {
+      {"the swap leaves the old font in place",
+       [&](auto& p, auto& f, auto&) {
+         p.substitutingSwaps[f] = {1, oldFont};
+       },
+       13, &oldFont, 2},
+      {"the swap leaves another valid font in place",
+       [&](auto& p, auto& f, auto&) {
+         p.substitutingSwaps[f] = {1, other};
+       },
+       13, &oldFont, 2},
+      {"the staging file holds another valid font",
+       [&](auto& p, auto&, auto& s) { p.substitutingWrites[s] = other; }, 11, &oldFont, 0},
+      {"in use, and the staging file holds another valid font",
+       [&](auto& p, auto& f, auto& s) {
+         p.inUse.insert(f);
+         p.substitutingWrites[s] = other;
+       },
+       11, &oldFont, 0},
+      // The restore's first swap leaves another font: the restore goes on until the original is
+      // back.
+      {"the restore's first swap leaves another valid font in place",
+       [&](auto& p, auto& f, auto&) {
+         p.corruptingSwaps.insert(f);
+         p.substitutingSwaps[f] = {2, other};
+       },
+       13, &oldFont, 3},
+  };
+  ASSERT_EQ(SumOfWords(other), SumOfWords(revised)) << "the premise: equal word sums";
+  ASSERT_EQ(SumOfWords(oldFont), SumOfWords(revised));
+  for (const ContentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetSingletons();
+    platform = test::FakePlatform();
+    progress = ProgressRecorder{};
+    Prepare();
+    c.inject(platform, path, StagingPath());
+
+    EXPECT_EQ(Run(), c.code);
+    EXPECT_EQ(platform.files[path], *c.afterwards);
+    EXPECT_EQ(platform.swaps, c.swaps);
+    EXPECT_TRUE(platform.pendingRenames.empty());
   }
 }
 

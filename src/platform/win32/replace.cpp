@@ -9,6 +9,7 @@
 
 #include "platform/win32/file_calls.h"
 #include "platform/win32/handle_ops.h"
+#include "platform/win32/read_back.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
 
@@ -217,6 +218,11 @@ class Win32InstalledFile : public InstalledFile {
     }
     staged_.erase(staged);  // closed, not deleted: the staging file waits for the restart
     return true;
+  }
+
+  std::optional<ByteBuffer> ReadBack() override {
+    if (!held_) return std::nullopt;
+    return ReadBackInFolder(calls_, folder_.get(), leaf_, fileId_);
   }
 
  private:

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <set>
 
-#include "otf/checksum.h"
 #include "support/fake_platform.h"
 
 namespace refontis::test::win32_model {
@@ -88,9 +87,7 @@ JobResult RunJob(World& w) {
     return result;
   }
   RemoveStaleStagingFiles(*installed, kFontName);
-  const Bytes& revised = RevisedFont();
-  const uint32_t sum = WordSum(revised, revised.size() / 4 * 4);
-  result.outcome = SwapInBytes(fake, *installed, kFontName, revised, sum, true);
+  result.outcome = SwapInBytes(fake, *installed, kFontName, RevisedFont(), true);
   switch (*result.outcome) {
     case SwapOutcome::kReplaced:
     case SwapOutcome::kScheduled:
