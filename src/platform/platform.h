@@ -97,6 +97,9 @@ class InstalledFile {
   // Whether the folder is held for the job so that nobody can rename or replace it meanwhile;
   // when it could not be, nothing is written beside the file.
   virtual bool FolderHeld() const { return true; }
+  // The installed file's name as its held folder knows it (links in place at the start
+  // resolved), in the system's form: what its staging files are named after.
+  virtual std::string Leaf() const = 0;
   // The content as read when the file was opened, with `slack` zero bytes after it; nothing
   // when it could not be read whole, is empty or is 2 GiB or more.
   virtual std::optional<ByteBuffer> Content(size_t slack) = 0;

@@ -24,11 +24,11 @@ constexpr char kReplacedAtRestartLine[] =
 // Puts the original font back by the same kind of swap, from the bytes still in memory: never
 // by writing over the installed file.
 void RestoreOriginal(platform::Platform& platform, platform::InstalledFile& installed,
-                     const std::string& fontFileName, std::span<const uint8_t> original) {
+                     std::span<const uint8_t> original) {
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // Checked as the revised font was: the original counts as back when the disk gives it back.
-    if (SwapInBytes(platform, installed, fontFileName, original, /*allowRestart=*/false) ==
+    if (SwapInBytes(platform, installed, original, /*allowRestart=*/false) ==
             SwapOutcome::kReplaced &&
         ReadBackAndCompare(installed, original) == ReadBackOutcome::kSame) {
       return;
@@ -55,12 +55,10 @@ bool HoldsAnotherFont(COpenTypeManager& font, const PatchEntry& entry) {
 // Step 6 to 8: the revised font, from memory, goes in the installed file's place in one step,
 // is reported and verified; on a failed verification the original goes back.
 int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& installed,
-                      const std::string& path, const std::string& fileName,
-                      std::span<const uint8_t> revised, std::span<const uint8_t> original,
-                      UpdateProgressCallback progress, OwnerWindow ownerWindow, int count,
-                      int index, bool* scheduled) {
-  const SwapOutcome swap =
-      SwapInBytes(platform, installed, fileName, revised, /*allowRestart=*/true);
+                      const std::string& path, std::span<const uint8_t> revised,
+                      std::span<const uint8_t> original, UpdateProgressCallback progress,
+                      OwnerWindow ownerWindow, int count, int index, bool* scheduled) {
+  const SwapOutcome swap = SwapInBytes(platform, installed, revised, /*allowRestart=*/true);
   if (swap == SwapOutcome::kCannotStage) return kUpdateCannotCreateTemp;
   if (swap == SwapOutcome::kSwapFailed) return kUpdateCopyFailed;
 
@@ -82,15 +80,8 @@ int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& ins
   const int result = readBack == ReadBackOutcome::kSame         ? kUpdateOk
                      : readBack == ReadBackOutcome::kUnreadable ? kUpdateReadBackFailed
                                                                 : kUpdateSumMismatch;
-  if (result != kUpdateOk) RestoreOriginal(platform, installed, fileName, original);
+  if (result != kUpdateOk) RestoreOriginal(platform, installed, original);
   return result;
-}
-
-// The file name of a path in the system's form. Its separator byte is never part of a character
-// there (no code page 932 trail byte), so the last one ends the folder.
-std::string SystemFileName(const std::string& systemPath, char separator) {
-  const size_t cut = systemPath.rfind(separator);
-  return cut == std::string::npos ? systemPath : systemPath.substr(cut + 1);
 }
 
 }  // namespace
@@ -130,9 +121,8 @@ int COpenTypeManager::UpdateFont(const std::string& path, const std::string& sys
   }
 
   // What a killed run left beside the font goes, whether or not the font needs revising now.
-  // Staging files are named after the installed file as the system names it.
-  const std::string systemFileName = SystemFileName(systemPath, platform_.Separator());
-  RemoveStaleStagingFiles(*installed, systemFileName);
+  // Staging files are named after the installed file as its held folder names it.
+  RemoveStaleStagingFiles(*installed);
 
   // A font reached through a second path (a folder link) was revised by an earlier job of this
   // run; the patch applied to it again would copy bytes out of the revised tables and corrupt
@@ -152,8 +142,8 @@ int COpenTypeManager::UpdateFont(const std::string& path, const std::string& sys
   int result =
       BuildNewFont(path, static_cast<int>(entry->resourceId), progress, ownerWindow, count, index);
   if (result == kUpdateOk)
-    result = SwapInRevisedFont(platform_, *installed, path, systemFileName, NewFontImage(),
-                               original, progress, ownerWindow, count, index, &swapScheduled);
+    result = SwapInRevisedFont(platform_, *installed, path, NewFontImage(), original, progress,
+                               ownerWindow, count, index, &swapScheduled);
   Release();
   return result;
 }

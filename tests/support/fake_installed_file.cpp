@@ -15,6 +15,7 @@ class FakeInstalledFile : public platform::InstalledFile {
         folder_(std::move(folder)),
         identity_(platform_.IdentityOf(path_)) {}
 
+  std::string Leaf() const override { return path_.substr(folder_.size()); }
   std::optional<platform::ByteBuffer> Content(size_t slack) override {
     platform_.Called();
     return platform::ReadWholeFile(platform_, path_, platform::ShareMode::kExclusive, slack);

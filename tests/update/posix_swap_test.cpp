@@ -139,6 +139,22 @@ TEST_F(PosixSwapTest, AFontReachedThroughAFolderLinkIsRevisedInItsRealFolder) {
   EXPECT_EQ(test::NamesIn(fonts_), (std::vector<std::string>{kFontName}));
 }
 
+// A name of 251 bytes leaves no room for a staging suffix within the 255 bytes a name may have:
+// the font is staged under a shorter name, found through a link under the name the search knows.
+TEST_F(PosixSwapTest, AFontWhoseNameLeavesNoRoomForTheSuffixIsStagedUnderAShorterName) {
+  const std::string longName = std::string(247, 'n') + ".otf";
+  const std::string real = fonts_ + "/" + longName;
+  ASSERT_EQ(::rename(installed_.c_str(), real.c_str()), 0);
+  ASSERT_EQ(::mkdir((sandbox_ + "/named").c_str(), 0755), 0);
+  const std::string given = sandbox_ + "/named/" + kFontName;
+  ASSERT_EQ(::symlink(real.c_str(), given.c_str()), 0);
+  Hook hook;
+
+  EXPECT_EQ(Run(given, &hook), 0);
+  EXPECT_TRUE(test::ReadFileBytes(real) == swap_.revised);
+  EXPECT_EQ(test::NamesIn(fonts_), (std::vector<std::string>{longName}));
+}
+
 // Another account swaps a link in right after the job has read the font.
 TEST_F(PosixSwapTest, ALinkSwappedInAfterTheLoadIsNeverWrittenThrough) {
   const std::string secret = sandbox_ + "/secret";

@@ -821,6 +821,55 @@ TEST_F(SafeReplaceTest, StaleStagingFilesOfTheFontAreRemovedAndNothingElse) {
   for (const auto& name : kept) EXPECT_EQ(platform.files[folder + name], leftover) << name;
 }
 
+// Staging files are named after the name the held folder knows, not after the name the search
+// gave (a link of another name may lead to the font), and a name that leaves no room for the
+// staging suffix within 255 bytes gets a shorter staging name, which a later run still knows.
+TEST_F(SafeReplaceTest, StagingFilesAreNamedAfterTheNameTheFolderKnows) {
+  const std::string folder = "/usr/share/fonts/fixture/";
+  std::string japanese;
+  for (int k = 0; k < 80; ++k) japanese += "\xE5\xAD\x97";  // 80 characters of three bytes
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"a font reached through a link of another name", "Real-Name.otf"},
+      {"a name of 251 bytes", std::string(247, 'n') + ".otf"},
+      {"a name of 80 three-byte characters", japanese + ".otf"},
+  };
+  for (const auto& [what, leaf] : cases) {
+    SCOPED_TRACE(what);
+    test::ResetSingletons();
+    platform = test::FakePlatform();
+    progress = ProgressRecorder{};
+    Prepare();
+    const std::string real = folder + leaf;
+    platform.files.erase(path);
+    platform.files[real] = oldFont;
+    const std::string given = "/home/a/fonts/" + kStem + ".otf";
+    platform.links[given] = real;
+    // A leftover named after the name the search gave belongs to another font of the folder.
+    const std::string othersLeftover = folder + kStem + ".otf.1599999999117.rfxstage";
+    platform.files[othersLeftover] = test::Text("another font's");
+
+    // Held open: the staging file stays for the restart, and its name can be looked at.
+    platform.inUse.insert(real);
+    ASSERT_EQ(RunOn(given), 0);
+    ASSERT_EQ(platform.pendingRenames.size(), 1u);
+    const std::string staging = platform.pendingRenames[0].first;
+    ASSERT_EQ(staging.rfind(folder, 0), 0u) << staging;
+    const std::string name = staging.substr(folder.size());
+    EXPECT_LE(name.size(), 255u) << name;
+    EXPECT_EQ(name.rfind(leaf.substr(0, 100), 0), 0u) << "not named after " << leaf;
+    EXPECT_EQ(name.substr(name.size() - 9), ".rfxstage");
+    EXPECT_TRUE(platform.files[staging] == revised);
+
+    // The system forgot the rename: the next run takes the file for a leftover of its own.
+    platform.pendingRenames.clear();
+    platform.inUse.clear();
+    EXPECT_EQ(RunOn(given), 0);
+    EXPECT_EQ(platform.files[real], revised);
+    EXPECT_EQ(platform.files.count(staging), 0u) << "a later run did not know " << name;
+    EXPECT_EQ(platform.files.count(othersLeftover), 1u);
+  }
+}
+
 TEST_F(SafeReplaceTest, APlantedFileUnderTheStagingNameIsNeverOpened) {
   Prepare();
   const Bytes planted = test::Text("planted");

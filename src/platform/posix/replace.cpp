@@ -105,6 +105,8 @@ class PosixInstalledFile : public InstalledFile {
     ::close(folderFd_);
   }
 
+  std::string Leaf() const override { return name_; }
+
   std::optional<ByteBuffer> Content(size_t slack) override {
     if (fileFd_ < 0) return std::nullopt;
     return ReadFd(fileFd_, slack);

@@ -85,6 +85,8 @@ class Win32InstalledFile : public InstalledFile {
 
   bool FolderHeld() const override { return held_; }
 
+  std::string Leaf() const override { return WideToSystemForm(leaf_); }
+
   std::optional<ByteBuffer> Content(size_t slack) override {
     if (!content_) return std::nullopt;
     ByteBuffer bytes = std::move(*content_);

@@ -86,8 +86,8 @@ JobResult RunJob(World& w) {
     result.code = -2;
     return result;
   }
-  RemoveStaleStagingFiles(*installed, kFontName);
-  result.outcome = SwapInBytes(fake, *installed, kFontName, RevisedFont(), true);
+  RemoveStaleStagingFiles(*installed);
+  result.outcome = SwapInBytes(fake, *installed, RevisedFont(), true);
   switch (*result.outcome) {
     case SwapOutcome::kReplaced:
     case SwapOutcome::kScheduled:
@@ -212,7 +212,7 @@ std::vector<std::string> Judge(World& w, const JobResult& result,
     if (!again && !attackerFile) {
       faults.push_back("a later run cannot open the font");
     } else if (again) {
-      RemoveStaleStagingFiles(*again, kFontName);
+      RemoveStaleStagingFiles(*again);
     }
   }
   if (!attackerFile) {
