@@ -116,6 +116,13 @@ class InstalledFile {
   virtual ReplaceResult ReplaceWith(const std::string& stagingName) = 0;
   // Has the system put the staging file in the installed file's place at its next start.
   virtual bool ReplaceAtRestart(const std::string& stagingName) = 0;
+  // Whether the renames the system carries out at its next start name the entry `name` of this
+  // folder (a staging file left for the restart, which no later run may take for a leftover);
+  // also true when they cannot be read.
+  virtual bool AwaitsRestart(const std::string& name) {
+    (void)name;
+    return false;
+  }
   // Reads the file under the installed name again, through the folder and without following a
   // link, when it is the very file the last replacement put there (or, before one, the file
   // read at the start); nothing otherwise, or when it cannot be read whole.

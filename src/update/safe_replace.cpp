@@ -62,7 +62,11 @@ void RemoveStaleStagingFiles(platform::InstalledFile& installed) {
   if (!names) return;
   const std::string fontFileName = installed.Leaf();
   for (const std::string& name : *names) {
-    if (IsStagingNameOf(name, fontFileName)) installed.RemoveStaging(name);
+    // A staging file the system is to put in the font's place at its next start keeps the
+    // promise of an earlier run: it is no leftover.
+    if (IsStagingNameOf(name, fontFileName) && !installed.AwaitsRestart(name)) {
+      installed.RemoveStaging(name);
+    }
   }
 }
 

@@ -82,6 +82,14 @@ class FakeInstalledFile : public platform::InstalledFile {
     return platform::ReplaceResult::kReplaced;
   }
 
+  bool AwaitsRestart(const std::string& name) override {
+    platform_.Called();
+    for (const auto& [staging, installed] : platform_.pendingRenames) {
+      if (staging == folder_ + name) return true;
+    }
+    return false;
+  }
+
   std::optional<platform::ByteBuffer> ReadBack() override {
     platform_.Called();
     if (IsLinked() || platform_.files.count(path_) == 0 ||

@@ -795,6 +795,54 @@ TEST_F(SafeReplaceTest, AFontInUseIsSwappedAtTheNextStartAndCountsAsRevised) {
   EXPECT_EQ(platform.files.count(StagingPath()), 0u);
 }
 
+// Until the next start a second run does not take the staging file waiting for the restart for
+// a leftover, whether it stops before its own swap or leaves a swap to the restart as well; a
+// run after the restart finds the font revised and nothing beside it.
+TEST_F(SafeReplaceTest, AScheduledSwapOutlivesASecondRunBeforeTheRestart) {
+  struct SecondRun {
+    const char* name;
+    int stopAt;
+    int code;
+    size_t pending;  // renames waiting for the restart after the second run
+  };
+  const std::vector<SecondRun> cases = {
+      {"a second run that stops before its swap", 40, 6, 1},
+      {"a second run that leaves its swap to the restart too", -1, 0, 2},
+  };
+  for (const SecondRun& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetSingletons();
+    platform = test::FakePlatform();
+    progress = ProgressRecorder{};
+    Prepare();
+    const auto before = FilesBesideTheFont();
+    platform.inUse.insert(path);
+    ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(platform.pendingRenames.size(), 1u);
+    const std::string waiting = platform.pendingRenames[0].first;
+
+    progress = ProgressRecorder{};
+    progress.stopAt = c.stopAt;
+    platform.randomValues = {43};
+    EXPECT_EQ(Run(), c.code);
+    ASSERT_EQ(platform.files.count(waiting), 1u) << "the file waiting for the restart was removed";
+    EXPECT_EQ(platform.files[waiting], revised);
+    EXPECT_EQ(platform.pendingRenames.size(), c.pending);
+    EXPECT_EQ(platform.files[path], installed);
+
+    platform.inUse.clear();
+    platform.Restart();
+    EXPECT_EQ(platform.files[path], revised);
+    progress = ProgressRecorder{};
+    progress.stopAt = -1;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(platform.files[path], revised);
+    EXPECT_EQ(platform.swaps, 0) << "a run after the restart had something left to do";
+    EXPECT_TRUE(platform.pendingRenames.empty());
+    EXPECT_EQ(FilesBesideTheFont(), before);
+  }
+}
+
 TEST_F(SafeReplaceTest, StaleStagingFilesOfTheFontAreRemovedAndNothingElse) {
   const std::string folder = "/usr/share/fonts/fixture/";
   const Bytes leftover = test::Text("half a font");

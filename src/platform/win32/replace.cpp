@@ -9,6 +9,7 @@
 
 #include "platform/win32/file_calls.h"
 #include "platform/win32/handle_ops.h"
+#include "platform/win32/pending_renames.h"
 #include "platform/win32/read_back.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
@@ -186,10 +187,12 @@ class Win32InstalledFile : public InstalledFile {
     }
     // Refused for good, here and at the next start alike.
     if (facts->IsReadOnly()) return ReplaceResult::kFailed;
-    if (heldByAnother) return ReplaceResult::kInUse;
+    // Before a swap now and before one left to the next start alike: the system's rename then
+    // carries over nothing of the installed file either.
     if (!CarryOver(target.handle.get(), staged->second.handle.get(), facts->attributes)) {
       return ReplaceResult::kFailed;
     }
+    if (heldByAnother) return ReplaceResult::kInUse;
     // Our own handle on the font would refuse the rename like anybody else's.
     target.handle.Reset();
 
@@ -220,6 +223,11 @@ class Win32InstalledFile : public InstalledFile {
     }
     staged_.erase(staged);  // closed, not deleted: the staging file waits for the restart
     return true;
+  }
+
+  bool AwaitsRestart(const std::string& name) override {
+    const auto leaf = SystemFormToWide(name);
+    return !leaf || NamedByPendingRenames(calls_, folderPath_ + *leaf);
   }
 
   std::optional<ByteBuffer> ReadBack() override {
