@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "search/product_patches.h"
 #include "support/fake_platform.h"
 
 namespace refontis::test::win32_model {
@@ -31,13 +32,20 @@ Bytes Pattern(uint8_t seed, size_t size) {
   return bytes;
 }
 
+// Real fonts, so that the whole job (load, rebuild, swap) can run on the same machine.
 const Bytes& OldFont() {
-  static const Bytes bytes = Pattern(1, 4096);
+  static const Bytes bytes = FixtureFont(kJobFontFullName, kJobFontRevision, 0, "Licence A");
   return bytes;
 }
 
+// The new font carrying the old font's licence texts, as the job writes it.
 const Bytes& RevisedFont() {
-  static const Bytes bytes = Pattern(2, 4404);
+  static const Bytes bytes = FixtureFont(kJobFontFullName, kJobFontRevision + 1, 3, "Licence A");
+  return bytes;
+}
+
+const Bytes& NewFont() {
+  static const Bytes bytes = FixtureFont(kJobFontFullName, kJobFontRevision + 1, 3, "Licence B");
   return bytes;
 }
 
