@@ -86,6 +86,53 @@ TEST(Win32UpdateJobModel, TheWholeJobRevisesTheFontThroughItsFolderAlone) {
   }
 }
 
+// A power cut before any call of the whole job, the restore's calls included (the read-back
+// finding other bytes makes the original go back), keeps the whole old or the whole revised font.
+TEST(Win32UpdateJobModel, APowerCutBeforeAnyCallOfTheWholeJobKeepsAWholeFont) {
+  struct CutCase {
+    const char* name;
+    std::function<void(World&)> adjust;
+    std::function<void(DocumentedWindows&)> during;
+    int code;
+  };
+  const CutCase cases[] = {
+      {"an ordinary font", nullptr, nullptr, 0},
+      {"a font the System process has loaded", [](World& w) { w.m.LoadFont(kFontPath); }, nullptr,
+       0},
+      // The file renamed in gives other bytes back (a faulty medium): the original goes back.
+      {"a read-back that finds other bytes", nullptr,
+       [](DocumentedWindows& m) {
+         const auto now = m.EntryOf(m.Lookup(kFolderPath).value(), L"font.otf");
+         if (now && m.At(*now).createdByProgram && m.At(*now).data == RevisedFont()) {
+           m.At(*now).data.back() ^= 0xFF;
+         }
+       },
+       13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto w = MakeJobWorld(c.adjust);
+    std::vector<std::string> faults;
+    int cuts = 0;
+    w->m.beforeCall = [&](DocumentedWindows& m, int index, const std::string& call) {
+      for (const auto& fault : PowerCutFaults(*w)) {
+        faults.push_back("before call " + std::to_string(index) + " (" + call + "): " + fault);
+      }
+      ++cuts;
+      if (c.during) c.during(m);
+    };
+    const WholeJob job = RunWholeJob(*w);
+    w->m.beforeCall = nullptr;
+    EXPECT_EQ(job.code, c.code);
+    EXPECT_GT(cuts, 10);
+    const auto node = w->m.EntryOf(w->folder, L"font.otf");
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(w->m.At(*node).data == (c.code == 0 && !job.scheduled ? RevisedFont() : OldFont()));
+    for (const auto& fault : PowerCutFaults(*w)) faults.push_back("after the job: " + fault);
+    EXPECT_TRUE(faults.empty()) << Join(faults);
+  }
+}
+
 // The swap left to the next start: the staging file takes the font's security descriptor and
 // attributes before the system is asked, a later run before the restart (one that stops before
 // its own swap, and one that leaves its swap to the restart too) keeps it, the restart puts the

@@ -155,6 +155,38 @@ TEST_F(PosixSwapTest, AFontWhoseNameLeavesNoRoomForTheSuffixIsStagedUnderAShorte
   EXPECT_EQ(test::NamesIn(fonts_), (std::vector<std::string>{longName}));
 }
 
+// Right after the swap another file takes the font's name, with the revised font's very bytes,
+// or a link to such a file: the read-back goes through the folder to the file renamed in, and
+// equal content elsewhere does not pass it.
+TEST_F(PosixSwapTest, TheReadBackIsOfTheFileRenamedInNotOfEqualBytesUnderItsName) {
+  const std::string copy = sandbox_ + "/copy.otf";
+  test::WriteFileBytes(copy, swap_.revised);
+  const std::vector<std::pair<const char*, std::function<void()>>> takers = {
+      {"a file of equal bytes", [&] { test::WriteFileBytes(installed_, swap_.revised); }},
+      {"a link to a file of equal bytes",
+       [&] { ASSERT_EQ(::symlink(copy.c_str(), installed_.c_str()), 0); }},
+  };
+  for (const auto& [what, take] : takers) {
+    SCOPED_TRACE(what);
+    test::ResetSingletons();
+    ASSERT_EQ(CFolderCheckCtrl::Instance(*platform_).PatchCount(), 1u);
+    ::unlink(installed_.c_str());
+    test::WriteFileBytes(installed_, swap_.oldFont);
+    bool taken = false;
+    Hook hook;
+    hook.atReport = [&](int current) {
+      if (current != 100) return;
+      ASSERT_EQ(::rename(installed_.c_str(), (fonts_ + "/away").c_str()), 0);
+      take();
+      taken = true;
+    };
+
+    EXPECT_EQ(Run(installed_, &hook), 12);
+    EXPECT_TRUE(taken) << "the premise: the name changed hands after the swap";
+    ::unlink((fonts_ + "/away").c_str());
+  }
+}
+
 // Another account swaps a link in right after the job has read the font.
 TEST_F(PosixSwapTest, ALinkSwappedInAfterTheLoadIsNeverWrittenThrough) {
   const std::string secret = sandbox_ + "/secret";
