@@ -164,8 +164,8 @@ class Platform {
   virtual std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                               const std::string& fallback, size_t bufferSize,
                                               const std::string& path) = 0;
-  virtual int GetPrivateProfileInt(const std::string& section, const std::string& key, int fallback,
-                                   const std::string& path) = 0;
+  virtual int GetPrivateProfileInt(const std::string& section, const std::string& key,
+                                   int fallback, const std::string& path) = 0;
 
   // Seconds since 1970-01-01 UTC, and the C library's pseudo-random numbers.
   virtual int64_t Time() = 0;
@@ -224,8 +224,8 @@ Platform& NativePlatform();
 
 // Reads a whole file. `slack` zero bytes are appended after the content (readers of padded
 // tables rely on them). Nothing when the file cannot be opened, is empty, or is 2 GiB or more.
-std::optional<ByteBuffer> ReadWholeFile(Platform& platform, const std::string& path, ShareMode mode,
-                                        size_t slack);
+std::optional<ByteBuffer> ReadWholeFile(Platform& platform, const std::string& path,
+                                        ShareMode mode, size_t slack);
 
 // Creates `path` and writes `bytes` into it, on the disk before it returns when `durable`;
 // false when any step fails.

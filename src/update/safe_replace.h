@@ -40,10 +40,10 @@ enum class SwapOutcome {
   kSwapFailed,   // the swap failed or the installed file is no longer the one loaded
 };
 
-// Puts `bytes` in the installed file's place through a staging file (named after the name the
-// held folder knows), which is read back and
-// compared with `bytes` before it is renamed or scheduled. When the installed file is in use
-// and `allowRestart` is set, the swap is left to the next start of the system.
+// Puts `bytes` in the installed file's place through a staging file named after the name the
+// held folder knows, which is read back and compared with `bytes` before it is renamed or
+// scheduled. When the installed file is in use and `allowRestart` is set, the swap is left to
+// the next start of the system.
 SwapOutcome SwapInBytes(platform::Platform& platform, platform::InstalledFile& installed,
                         std::span<const uint8_t> bytes, bool allowRestart);
 

@@ -123,6 +123,12 @@ class FakePlatform : public platform::Platform {
   std::set<std::string> corruptingWrites;  // a file created at this path gets its last byte flipped
   std::set<std::string> failingSwaps;      // ReplaceWith fails; nothing changes
   std::set<std::string> corruptingSwaps;   // the next ReplaceWith flips the new file's last byte
+  std::set<std::string> inUse;             // ReplaceWith finds the installed file in use
+  std::set<std::string> failingSchedules;  // ReplaceAtRestart fails
+  std::map<std::string, int> failCreatesFrom;  // the k-th and later CreateForWrite of a path fail
+  std::map<std::string, int> failSwapsFrom;    // the k-th and later ReplaceWith of a path fail
+  std::set<std::string> failingCloses;         // Close of a file created at this path fails
+  std::set<std::string> undeletable;           // DeleteFile (RemoveStaging) of this path fails
   // The k-th ReplaceWith of an installed path (from 1) leaves these bytes (another whole, valid
   // font) under its name; a file created at a path of `substitutingWrites` holds its bytes once
   // written.
@@ -133,12 +139,6 @@ class FakePlatform : public platform::Platform {
   std::map<std::string, Substitute> substitutingSwaps;
   std::map<std::string, int> replaceCount;
   std::map<std::string, std::vector<uint8_t>> substitutingWrites;
-  std::set<std::string> inUse;                 // ReplaceWith finds the installed file in use
-  std::set<std::string> failingSchedules;      // ReplaceAtRestart fails
-  std::map<std::string, int> failCreatesFrom;  // the k-th and later CreateForWrite of a path fail
-  std::map<std::string, int> failSwapsFrom;    // the k-th and later ReplaceWith of a path fail
-  std::set<std::string> failingCloses;         // Close of a file created at this path fails
-  std::set<std::string> undeletable;           // DeleteFile (RemoveStaging) of this path fails
   std::map<std::string, int> createCount;
   std::map<std::string, int> swapCount;
   int swaps = 0;  // replacements made
