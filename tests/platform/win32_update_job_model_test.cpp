@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/pending_renames.h"
 #include "search/product_patches.h"
 #include "update/safe_replace.h"
 #include "win32_model/update_job_world.h"
@@ -206,6 +207,30 @@ TEST(Win32UpdateJobModel, TheReadBackIsOfTheFileRenamedInNotOfEqualBytesUnderIts
   EXPECT_EQ(job.code, 12);
   const auto faults = Judge(*w, AsJobResult(job), Attacked{{L"away"}});
   EXPECT_TRUE(faults.empty()) << Join(faults);
+}
+
+// The list as the Session Manager keeps it: pairs of paths, a deletion's target empty inside
+// the list, "!" before a target that may be replaced, the list ended by an extra zero.
+TEST(Win32UpdateJobModel, EveryPathOfThePendingRenamesIsRead) {
+  using namespace std::string_literals;
+  const struct {
+    const char* name;
+    std::wstring value;
+    std::vector<std::wstring> paths;
+  } cases[] = {
+      {"nothing pending", L""s, {}},
+      {"a rename over a file",
+       L"\\??\\C:\\F\\a.1\0!\\??\\C:\\F\\a\0\0"s,
+       {L"C:\\F\\a.1", L"C:\\F\\a"}},
+      {"a deletion before a rename",
+       L"\\??\\C:\\x.tmp\0\0\\??\\C:\\F\\b.2\0\\??\\C:\\F\\b\0\0"s,
+       {L"C:\\x.tmp", L"C:\\F\\b.2", L"C:\\F\\b"}},
+      {"no closing zero", L"\\??\\C:\\F\\c.3\0!\\??\\C:\\F\\c"s, {L"C:\\F\\c.3", L"C:\\F\\c"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::PathsOfPendingRenames(c.value), c.paths);
+  }
 }
 
 // --- An attacker before any call of the whole job ---
