@@ -72,7 +72,9 @@ void RemoveStaleStagingFiles(platform::InstalledFile& installed) {
 
 SwapOutcome SwapInBytes(platform::Platform& platform, platform::InstalledFile& installed,
                         std::span<const uint8_t> bytes, bool allowRestart) {
-  if (!installed.FolderHeld()) return SwapOutcome::kSwapFailed;
+  if (!installed.FolderHeld() || !installed.NonAtomicFileSystem().empty()) {
+    return SwapOutcome::kSwapFailed;
+  }
   const std::string staging = MakeStagingFile(platform, installed, bytes);
   if (staging.empty()) return SwapOutcome::kCannotStage;
   // What goes in the font's place is what the disk gives back, not what was handed to it; the

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/volume_rules.h"
 
 namespace refontis::platform {
 namespace {
@@ -106,6 +107,9 @@ class PosixInstalledFile : public InstalledFile {
   }
 
   std::string Leaf() const override { return name_; }
+
+  // Told from the held folder, not from a path.
+  std::string NonAtomicFileSystem() const override { return NonAtomicFileSystemOf(folderFd_); }
 
   std::optional<ByteBuffer> Content(size_t slack) override {
     if (fileFd_ < 0) return std::nullopt;
