@@ -11,7 +11,8 @@
 #include "otf/path_parts.h"
 #include "patch/result_codes.h"
 #include "platform/text_encoding.h"
-#include "search/folder_check_ctrl.h"
+#include "config/patch_entry.h"
+#include "patch/header_font_name.h"
 #include "update/safe_replace.h"
 
 namespace refontis {
@@ -70,7 +71,8 @@ bool HoldsAnotherFont(COpenTypeManager& font, const PatchEntry& entry) {
     haveRevision = font.ReadFontRevision(font.DirectoryRecord(i), &revision);
   }
   // Unidentified fonts take the usual way, to the code that says what is wrong with them.
-  return haveName && haveRevision && (revision != entry.version || name != entry.headerFontName);
+  return haveName && haveRevision &&
+         (revision != entry.version || !FontNameMatchesHeader(name, entry.headerFontName));
 }
 
 // Step 6 to 8: the revised font from the temporary file goes in the installed file's place in
@@ -119,16 +121,16 @@ std::string SystemFileName(const std::string& systemPath, char separator) {
 
 }  // namespace
 
-int COpenTypeManager::UpdateFont(const std::string& path, uint32_t versionKey,
+int COpenTypeManager::UpdateFont(const std::string& path, const PatchEntry& entry,
                                  UpdateProgressCallback progress, OwnerWindow ownerWindow,
                                  int count, int index) {
   const auto systemPath = platform::SystemFormOfGivenPath(path);
   if (!systemPath) return kUpdateFontUnusable;  // no file has this name
-  return UpdateFont(path, *systemPath, versionKey, progress, ownerWindow, count, index);
+  return UpdateFont(path, *systemPath, entry, progress, ownerWindow, count, index);
 }
 
 int COpenTypeManager::UpdateFont(const std::string& path, const std::string& systemPath,
-                                 uint32_t versionKey, UpdateProgressCallback progress,
+                                 const PatchEntry& entry, UpdateProgressCallback progress,
                                  OwnerWindow ownerWindow, int count, int index) {
   swapScheduled = false;
   // Opened once, without following a link: the swap later acts on this very file and folder.
@@ -147,12 +149,6 @@ int COpenTypeManager::UpdateFont(const std::string& path, const std::string& sys
   }
   if (!haveName13) return kUpdateFontUnusable;
 
-  const PatchEntry* entry = CFolderCheckCtrl::Instance(platform_).FindPatchEntry(path, versionKey);
-  if (entry == nullptr) {
-    Release();
-    return kUpdatePatchUnreadable;  // no patch for this font: nothing can rebuild it
-  }
-
   // What a killed run left beside the font goes, whether or not the font needs revising now.
   // Staging files are named after the installed file as the system names it.
   const std::string systemFileName = SystemFileName(systemPath, platform_.Separator());
@@ -161,7 +157,7 @@ int COpenTypeManager::UpdateFont(const std::string& path, const std::string& sys
   // A font reached through a second path (a folder link) was revised by an earlier job of this
   // run; the patch applied to it again would copy bytes out of the revised tables and corrupt
   // it. A font that tells another name or revision than the patch's is left as it is.
-  if (HoldsAnotherFont(*this, *entry)) {
+  if (HoldsAnotherFont(*this, entry)) {
     Release();
     return kUpdateOk;
   }
@@ -178,7 +174,7 @@ int COpenTypeManager::UpdateFont(const std::string& path, const std::string& sys
     return kUpdateCannotCreateTemp;
   }
 
-  int result = BuildNewFont(path, static_cast<int>(entry->resourceId), *tempPath, progress,
+  int result = BuildNewFont(path, static_cast<int>(entry.resourceId), *tempPath, progress,
                             ownerWindow, count, index);
   if (result == kUpdateOk)
     result = SwapInRevisedFont(platform_, *installed, path, systemPath, systemFileName, *tempPath,

@@ -8,6 +8,7 @@
 #include "cli_support.h"
 #include "commands.h"
 #include "json_writer.h"
+#include "patch/header_font_name.h"
 #include "patch/sabun_data.h"
 
 namespace refontis::tools {
@@ -16,10 +17,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: refontis-patch info [--json] PATCH.pa\n"
     "\n"
-    "Prints the patch header (magic, font name as text and hex, revision, new file size, table\n"
-    "count, revision date) and for every table record its tag, directory index, physical order,\n"
-    "difference offset, length and offset, with the counts and byte totals of its copy and\n"
-    "literal blocks. Exit status 1 with the reason for a file that does not load.\n";
+    "Prints the patch header (magic, font name as text and hex, marked \"(cut)\" when it fills\n"
+    "the 32-byte field, revision, new file size, table count, revision date) and for every\n"
+    "table record its tag, directory index, physical order, difference offset, length and\n"
+    "offset, with the counts and byte totals of its copy and literal blocks. Exit status 1 with\n"
+    "the reason for a file that does not load.\n";
 
 // Seconds since 1904-01-01 as a calendar date (UTC).
 std::string DateText(uint64_t seconds1904) {
@@ -48,11 +50,6 @@ uint64_t DateSeconds(const std::array<uint8_t, 8>& date) {
   return value;
 }
 
-std::string FontNameText(const PatchFontName& name) {
-  size_t n = 0;
-  while (n < name.size() && name[n] != 0) ++n;
-  return std::string(reinterpret_cast<const char*>(name.data()), n);
-}
 
 struct BlockTotals {
   int64_t copies = 0, copyBytes = 0, literals = 0, literalBytes = 0;
@@ -110,7 +107,9 @@ int InfoCommand(int argc, char** argv) {
     std::fprintf(stderr, "refontis-patch info: %s does not start with QLTP\n", paths[0].c_str());
     return 1;
   }
-  const std::string name = FontNameText(patch.fontName);
+  const std::string name = HeaderFontNameText(patch.fontName);
+  // A full field without a zero byte is a name of exactly 32 bytes or a longer one cut.
+  const bool mayBeCut = MayBeCutName(name);
   const uint64_t date = DateSeconds(patch.revisionDate);
 
   if (json) {
@@ -122,6 +121,8 @@ int InfoCommand(int argc, char** argv) {
     w.Value(name);
     w.Key("fontNameHex");
     w.Value(Hex(std::span<const uint8_t>(patch.fontName).first(name.size())));
+    w.Key("fontNameMayBeCut");
+    w.Value(mayBeCut);
     w.Key("fontRevision");
     w.Value(int64_t{patch.fontRevision});
     w.Key("newFileSize");
@@ -167,7 +168,8 @@ int InfoCommand(int argc, char** argv) {
 
   std::printf("%s: %zu bytes\n", paths[0].c_str(), patch.patchSize);
   std::printf("  magic         %.4s\n", reinterpret_cast<const char*>(patch.magic.data()));
-  std::printf("  font name     %s (%s)\n", name.c_str(),
+  std::printf("  font name     %s%s (%s)\n", name.c_str(),
+              mayBeCut ? " (cut: the first 32 bytes of a longer name, or a name of 32)" : "",
               Hex(std::span<const uint8_t>(patch.fontName).first(name.size())).c_str());
   std::printf("  revision      %s (%s)\n", Hex32(patch.fontRevision).c_str(),
               RevisionText(patch.fontRevision).c_str());
