@@ -15,6 +15,7 @@
 #include "make_updater/updater_output.h"
 #include "make_updater/updater_patches.h"
 #include "make_updater/updater_programs.h"
+#include "make_updater/updater_summary.h"
 
 namespace refontis::tools {
 namespace {
@@ -228,6 +229,7 @@ int MakeUpdaterCommand(int argc, char** argv) {
   }
   std::printf("%s: %zu patches, %zu title lines, %zu product codes\n", outDir.c_str(), stems.size(),
               texts.titles.size(), folder.settings.products.size());
+  PrintMatchSummary(folder, identities);
   for (const auto& program : programs) {
     std::printf("%s: from %s\n", (outPath / program.OutputName()).string().c_str(),
                 program.path.c_str());
