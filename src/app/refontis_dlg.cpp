@@ -165,11 +165,11 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
     const FoundFontRecord& record = search.Found(i);
     auto font = std::make_unique<COpenTypeManager>(platform_);
     // A record without its entry cannot come from the search; no patch then rebuilds it.
-    result = record.patch == nullptr
-                 ? kUpdatePatchUnreadable
-                 : font->UpdateFont(record.path, record.systemPath, *record.patch,
-                                    UpdateProgressProc, &progress, static_cast<int>(n),
-                                    static_cast<int>(i));
+    result =
+        record.patch == nullptr
+            ? kUpdatePatchUnreadable
+            : font->UpdateFont(record.path, record.systemPath, *record.patch, UpdateProgressProc,
+                               &progress, static_cast<int>(n), static_cast<int>(i));
     if (font->swapScheduled) scheduled = true;
     report_.JobEnded(record.path, result, font->swapScheduled);
     font.reset();

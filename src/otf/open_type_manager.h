@@ -77,8 +77,8 @@ class COpenTypeManager : public COpenTypeObject {
   // search matched it to; a result code of 0, 1, 6-13. `path` is the code page 932 text that is
   // shown, `systemPath` the same path in the system's form, which every file call uses; a caller
   // with one path gives the text.
-  int UpdateFont(const std::string& path, const PatchEntry& entry,
-                 UpdateProgressCallback progress, OwnerWindow ownerWindow, int count, int index);
+  int UpdateFont(const std::string& path, const PatchEntry& entry, UpdateProgressCallback progress,
+                 OwnerWindow ownerWindow, int count, int index);
   int UpdateFont(const std::string& path, const std::string& systemPath, const PatchEntry& entry,
                  UpdateProgressCallback progress, OwnerWindow ownerWindow, int count, int index);
 

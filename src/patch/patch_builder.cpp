@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "otf/format_text.h"
 #include "otf/byte_reader.h"
+#include "otf/format_text.h"
 #include "patch/header_font_name.h"
 #include "patch/sabun_data.h"
 #include "patch/update_info_ctrl.h"

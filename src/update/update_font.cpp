@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "config/patch_entry.h"
 #include "otf/checksum.h"
 #include "otf/format_text.h"
 #include "otf/open_type_manager.h"
 #include "otf/path_parts.h"
+#include "patch/header_font_name.h"
 #include "patch/result_codes.h"
 #include "platform/text_encoding.h"
-#include "config/patch_entry.h"
-#include "patch/header_font_name.h"
 #include "update/safe_replace.h"
 
 namespace refontis {

@@ -127,8 +127,9 @@ TEST_F(FamilyUpdateTest, EveryCopyOfUprightAndItalicIsRevisedWithItsOwnPatch) {
     for (const FamilyFile& file : files) {
       ASSERT_EQ(platform.files.count(file.path), 1u) << file.path;
       EXPECT_TRUE(platform.files[file.path] == *file.expected)
-          << file.path << (file.expected == file.installed ? " was changed"
-                                                           : " is not its font's revised version");
+          << file.path
+          << (file.expected == file.installed ? " was changed"
+                                              : " is not its font's revised version");
     }
   }
 }

@@ -569,7 +569,7 @@ TEST(PatchEntryTableTest, EachFoundFontCarriesTheFirstEntryWhoseStemNameAndRevis
     SearchFixture f;
     f.UseStyle(platform::PathStyle::kWindowsCp932, "C:\\");
     f.AddPatch(shortStem, shortName, 0x00010000);  // patch 1
-    f.AddPatch(kStem, kFullName, 0x00010000);       // patch 2: shortStem + 3 bytes
+    f.AddPatch(kStem, kFullName, 0x00010000);      // patch 2: shortStem + 3 bytes
     f.AddPatch(shortStem, shortName, 0x00020000);  // patch 3: the next revision
     f.platform.files["C:\\Fonts\\" + c.fileName] = test::FixtureFont(c.fontName, c.version);
     EXPECT_TRUE(f.Search());

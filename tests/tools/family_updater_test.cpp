@@ -50,8 +50,12 @@ class FamilyUpdater : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(work_); }
 
-  test::Bytes Old(const char* stem) const { return ReadBytes(maker_ / "old" / (stem + std::string(".otf"))); }
-  test::Bytes New(const char* stem) const { return ReadBytes(maker_ / "new" / (stem + std::string(".otf"))); }
+  test::Bytes Old(const char* stem) const {
+    return ReadBytes(maker_ / "old" / (stem + std::string(".otf")));
+  }
+  test::Bytes New(const char* stem) const {
+    return ReadBytes(maker_ / "new" / (stem + std::string(".otf")));
+  }
 
   fs::path maker_, work_;
 };
@@ -112,10 +116,12 @@ TEST_F(FamilyUpdater, EveryCopyOfEachFaceIsRevisedToItsOwnNewFont) {
   std::map<std::string, test::Bytes> revised;
   for (const char* stem : {kUpright, kItalic, kLong}) revised[stem] = New(stem);
   for (const Installed& file : installed) {
-    const test::Bytes& expected = file.expectedStem.empty() ? *file.font : revised[file.expectedStem];
+    const test::Bytes& expected =
+        file.expectedStem.empty() ? *file.font : revised[file.expectedStem];
     EXPECT_TRUE(platform.files[file.path] == expected)
         << file.path
-        << (file.expectedStem.empty() ? " was changed" : " is not " + file.expectedStem + "'s new font");
+        << (file.expectedStem.empty() ? " was changed"
+                                      : " is not " + file.expectedStem + "'s new font");
   }
   for (const auto& e : ui.transcript) EXPECT_NE(e.kind, test::UiEvent::kScriptProblem) << e.text;
   test::ResetControllers();

@@ -364,9 +364,9 @@ class KillChild : public ::testing::Environment {
                            test::ReadFileBytes(std::string(sandbox) + "/patch.pa")}});
       for (int i = 0; i < kKillFonts; ++i) {
         COpenTypeManager font(platform);
-        failures += font.UpdateFont(KillFontPath(sandbox, i),
-                                    CFolderCheckCtrl::Instance(platform).Patch(0), &NoProgress,
-                                    nullptr, kKillFonts, i) != 0;
+        failures +=
+            font.UpdateFont(KillFontPath(sandbox, i), CFolderCheckCtrl::Instance(platform).Patch(0),
+                            &NoProgress, nullptr, kKillFonts, i) != 0;
       }
       test::ResetSingletons();
     }

@@ -73,9 +73,9 @@ class UpdateFontTest : public ::testing::Test {
   int RunOn(const std::string& fontPath, int count = 1, int index = 0,
             const PatchEntry* entry = nullptr) {
     COpenTypeManager font(platform);
-    return font.UpdateFont(fontPath,
-                           entry != nullptr ? *entry : CFolderCheckCtrl::Instance(platform).Patch(0),
-                           &RecordProgress, &progress, count, index);
+    return font.UpdateFont(
+        fontPath, entry != nullptr ? *entry : CFolderCheckCtrl::Instance(platform).Patch(0),
+        &RecordProgress, &progress, count, index);
   }
 
   // The files of the temporary folder, the configuration copy aside.

@@ -162,9 +162,9 @@ grep -qF "exit code 0" "$work/family.log" || fail "the family updater's log does
 for entry in "${family_files[@]}"; do
   read -r rel holds becomes <<<"$entry"
   if [ "$becomes" = - ]; then
-    cmp -s "$family/old/$holds.otf" "$family_d/$rel" || fail "D:\\$rel was changed"
+    cmp -s "$family/old/$holds.otf" "$family_d/$rel" || fail "D:\\${rel//\//\\} was changed"
   else
-    cmp -s "$family/new/$becomes.otf" "$family_d/$rel" || fail "D:\\$rel is not $becomes's new font"
+    cmp -s "$family/new/$becomes.otf" "$family_d/$rel" || fail "D:\\${rel//\//\\} is not $becomes's new font"
   fi
 done
 [ "$(grep -c 'revised: D:\\' "$work/family.log")" = 10 ] ||

@@ -222,9 +222,10 @@ int BuildCommand(int argc, char** argv) {
               o.paths[2].c_str(), builder.patchSize, builder.records.size(), analysed,
               builder.records.size() - static_cast<size_t>(analysed), seconds);
   if (name.bytes.size() > kPatchFontNameSize) {
-    std::printf("  font name \"%s\" is %zu bytes: the header keeps its first %zu (cut), which the "
-                "search matches with the file name and the revision\n",
-                NameForMessage(name.bytes).c_str(), name.bytes.size(), kPatchFontNameSize);
+    std::printf(
+        "  font name \"%s\" is %zu bytes: the header keeps its first %zu (cut), which the "
+        "search matches with the file name and the revision\n",
+        NameForMessage(name.bytes).c_str(), name.bytes.size(), kPatchFontNameSize);
   }
 
   // Check our own work: the patch must rebuild the new font from the old one. The builder's old

@@ -50,7 +50,6 @@ uint64_t DateSeconds(const std::array<uint8_t, 8>& date) {
   return value;
 }
 
-
 struct BlockTotals {
   int64_t copies = 0, copyBytes = 0, literals = 0, literalBytes = 0;
 };

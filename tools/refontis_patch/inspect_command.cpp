@@ -167,9 +167,10 @@ int InspectCommand(int argc, char** argv) {
   if (haveName) {
     std::printf("  font name     %s (%s)\n", nameText.c_str(), Hex(nameBytes).c_str());
     if (nameCut) {
-      std::printf("  patch name    %s (cut: the first %zu of its %zu bytes, which a patch header "
-                  "keeps and the search matches)\n",
-                  headerName.c_str(), headerName.size(), nameText.size());
+      std::printf(
+          "  patch name    %s (cut: the first %zu of its %zu bytes, which a patch header "
+          "keeps and the search matches)\n",
+          headerName.c_str(), headerName.size(), nameText.size());
     }
   } else {
     std::printf("  font name     (none: the fifth name record reads as an empty text)\n");

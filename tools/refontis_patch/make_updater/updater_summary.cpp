@@ -11,8 +11,9 @@
 namespace refontis::tools {
 
 void PrintMatchSummary(const MakerFolder& folder, const std::vector<FontIdentity>& identities) {
-  std::printf("fonts revised, by stem (installed as <stem>.otf or with 2 or 3 more bytes, as "
-              "<stem>_1.otf or <stem>-01.otf): the name and revision their font is matched by\n");
+  std::printf(
+      "fonts revised, by stem (installed as <stem>.otf or with 2 or 3 more bytes, as "
+      "<stem>_1.otf or <stem>-01.otf): the name and revision their font is matched by\n");
   for (size_t i = 0; i < folder.pairs.size() && i < identities.size(); ++i) {
     const FontIdentity& identity = identities[i];
     const std::string field = identity.name.substr(0, kPatchFontNameSize);
