@@ -17,11 +17,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: refontis-patch info [--json] PATCH.pa\n"
     "\n"
-    "Prints the patch header (magic, font name as text and hex, marked \"(cut)\" when it fills\n"
-    "the 32-byte field, revision, new file size, table count, revision date) and for every\n"
-    "table record its tag, directory index, physical order, difference offset, length and\n"
-    "offset, with the counts and byte totals of its copy and literal blocks. Exit status 1 with\n"
-    "the reason for a file that does not load.\n";
+    "Prints the patch header (magic, font name as text and hex, revision, new file size, table\n"
+    "count, revision date) and for every table record its tag, directory index, physical order,\n"
+    "difference offset, length and offset, with the counts and byte totals of its copy and\n"
+    "literal blocks. Exit status 1 with the reason for a file that does not load.\n";
 
 // Seconds since 1904-01-01 as a calendar date (UTC).
 std::string DateText(uint64_t seconds1904) {

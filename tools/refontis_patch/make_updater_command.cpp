@@ -229,11 +229,11 @@ int MakeUpdaterCommand(int argc, char** argv) {
   }
   std::printf("%s: %zu patches, %zu title lines, %zu product codes\n", outDir.c_str(), stems.size(),
               texts.titles.size(), folder.settings.products.size());
-  PrintMatchSummary(folder, identities);
   for (const auto& program : programs) {
     std::printf("%s: from %s\n", (outPath / program.OutputName()).string().c_str(),
                 program.path.c_str());
   }
+  PrintMatchSummary(folder, identities);
   return 0;
 }
 
