@@ -23,7 +23,7 @@ struct FoundFontRecord {
   std::string systemPath;   // the same path in the system's form, which opens the file
   // The entry the file matched, owned by the search controller's patch list. The job revises
   // the file with this very patch: a file whose name fits several stems (S-BoldIt.otf fits
-  // S-Bold too) is found again by name and version only at the risk of another entry's patch.
+  // S-Bold too) is told apart only by the font inside, which the search has read.
   const PatchEntry* patch = nullptr;
 };
 
