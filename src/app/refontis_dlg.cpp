@@ -171,6 +171,9 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
             : font->UpdateFont(record.path, record.systemPath, *record.patch, UpdateProgressProc,
                                &progress, static_cast<int>(n), static_cast<int>(i));
     if (font->swapScheduled) scheduled = true;
+    if (result == kUpdateCopyFailed && !font->swapRefusedOn.empty()) {
+      report_.SwapRefused(record.path, font->swapRefusedOn);
+    }
     report_.JobEnded(record.path, result, font->swapScheduled);
     font.reset();
     if (result != 0) break;
