@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "config/patch_entry.h"
 #include "otf/checksum.h"
 #include "otf/format_text.h"
 #include "otf/open_type_manager.h"
 #include "otf/path_parts.h"
+#include "patch/header_font_name.h"
 #include "patch/result_codes.h"
 #include "platform/text_encoding.h"
-#include "search/folder_check_ctrl.h"
 #include "update/safe_replace.h"
 
 namespace refontis {
@@ -49,7 +50,8 @@ bool HoldsAnotherFont(COpenTypeManager& font, const PatchEntry& entry) {
     haveRevision = font.ReadFontRevision(font.DirectoryRecord(i), &revision);
   }
   // Unidentified fonts take the usual way, to the code that says what is wrong with them.
-  return haveName && haveRevision && (revision != entry.version || name != entry.headerFontName);
+  return haveName && haveRevision &&
+         (revision != entry.version || !FontNameMatchesHeader(name, entry.headerFontName));
 }
 
 // Step 6 to 8: the revised font, from memory, goes in the installed file's place in one step,
@@ -86,16 +88,16 @@ int SwapInRevisedFont(platform::Platform& platform, platform::InstalledFile& ins
 
 }  // namespace
 
-int COpenTypeManager::UpdateFont(const std::string& path, uint32_t versionKey,
+int COpenTypeManager::UpdateFont(const std::string& path, const PatchEntry& entry,
                                  UpdateProgressCallback progress, OwnerWindow ownerWindow,
                                  int count, int index) {
   const auto systemPath = platform::SystemFormOfGivenPath(path);
   if (!systemPath) return kUpdateFontUnusable;  // no file has this name
-  return UpdateFont(path, *systemPath, versionKey, progress, ownerWindow, count, index);
+  return UpdateFont(path, *systemPath, entry, progress, ownerWindow, count, index);
 }
 
 int COpenTypeManager::UpdateFont(const std::string& path, const std::string& systemPath,
-                                 uint32_t versionKey, UpdateProgressCallback progress,
+                                 const PatchEntry& entry, UpdateProgressCallback progress,
                                  OwnerWindow ownerWindow, int count, int index) {
   swapScheduled = false;
   // Opened once, without following a link: the swap later acts on this very file and folder.
@@ -115,12 +117,6 @@ int COpenTypeManager::UpdateFont(const std::string& path, const std::string& sys
   }
   if (!haveName13) return kUpdateFontUnusable;
 
-  const PatchEntry* entry = CFolderCheckCtrl::Instance(platform_).FindPatchEntry(path, versionKey);
-  if (entry == nullptr) {
-    Release();
-    return kUpdatePatchUnreadable;  // no patch for this font: nothing can rebuild it
-  }
-
   // What a killed run left beside the font goes, whether or not the font needs revising now.
   // Staging files are named after the installed file as its held folder names it.
   RemoveStaleStagingFiles(*installed);
@@ -128,7 +124,7 @@ int COpenTypeManager::UpdateFont(const std::string& path, const std::string& sys
   // A font reached through a second path (a folder link) was revised by an earlier job of this
   // run; the patch applied to it again would copy bytes out of the revised tables and corrupt
   // it. A font that tells another name or revision than the patch's is left as it is.
-  if (HoldsAnotherFont(*this, *entry)) {
+  if (HoldsAnotherFont(*this, entry)) {
     Release();
     return kUpdateOk;
   }
@@ -141,7 +137,7 @@ int COpenTypeManager::UpdateFont(const std::string& path, const std::string& sys
   // the installed one, through that file's handle, never through the shared temporary folder,
   // where another process could read, swap or link the file by its predictable name.
   int result =
-      BuildNewFont(path, static_cast<int>(entry->resourceId), progress, ownerWindow, count, index);
+      BuildNewFont(path, static_cast<int>(entry.resourceId), progress, ownerWindow, count, index);
   if (result == kUpdateOk)
     result = SwapInRevisedFont(platform_, *installed, path, NewFontImage(), original, progress,
                                ownerWindow, count, index, &swapScheduled);

@@ -103,7 +103,8 @@ class PosixSwapTest : public ::testing::Test {
 
   int Run(const std::string& path, Hook* hook) {
     COpenTypeManager font(*platform_);
-    return font.UpdateFont(path, test::kSwapRevision, &CallHook, hook, 1, 0);
+    return font.UpdateFont(path, CFolderCheckCtrl::Instance(*platform_).Patch(0), &CallHook, hook,
+                           1, 0);
   }
 
   static inline const test::SwapFonts swap_ = test::MakeSwapFonts(20000);
@@ -411,8 +412,9 @@ class KillChild : public ::testing::Environment {
                            test::ReadFileBytes(std::string(sandbox) + "/patch.pa")}});
       for (int i = 0; i < kKillFonts; ++i) {
         COpenTypeManager font(platform);
-        failures += font.UpdateFont(KillFontPath(sandbox, i), test::kSwapRevision, &NoProgress,
-                                    nullptr, kKillFonts, i) != 0;
+        failures +=
+            font.UpdateFont(KillFontPath(sandbox, i), CFolderCheckCtrl::Instance(platform).Patch(0),
+                            &NoProgress, nullptr, kKillFonts, i) != 0;
       }
       test::ResetSingletons();
     }

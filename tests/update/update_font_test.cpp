@@ -79,13 +79,16 @@ class UpdateFontTest : public ::testing::Test {
   }
   void Prepare() { Prepare(test::BuildProductPatch(oldFont, newFont)); }
 
-  int Run(int count = 1, int index = 0, uint32_t versionKey = kRevision) {
-    return RunOn(path, count, index, versionKey);
+  int Run(int count = 1, int index = 0, const PatchEntry* entry = nullptr) {
+    return RunOn(path, count, index, entry);
   }
+  // With the configured patch's entry, as the search hands it on, unless another is given.
   int RunOn(const std::string& fontPath, int count = 1, int index = 0,
-            uint32_t versionKey = kRevision) {
+            const PatchEntry* entry = nullptr) {
     COpenTypeManager font(platform);
-    return font.UpdateFont(fontPath, versionKey, &RecordProgress, &progress, count, index);
+    return font.UpdateFont(
+        fontPath, entry != nullptr ? *entry : CFolderCheckCtrl::Instance(platform).Patch(0),
+        &RecordProgress, &progress, count, index);
   }
 
   // The files of the temporary folder, the configuration copy aside.
@@ -367,9 +370,11 @@ TEST_F(UpdateFontTest, APatchThatIsMissingOrUndecodableEndsWithSeven) {
   ASSERT_GT(patch.size(), 60u);
 
   {
-    SCOPED_TRACE("no patch entry for the version key");
+    SCOPED_TRACE("an entry whose resource holds no patch");
     Prepare(patch);
-    EXPECT_EQ(Run(1, 0, kRevision + 7), 7);
+    PatchEntry elsewhere = CFolderCheckCtrl::Instance(platform).Patch(0);
+    elsewhere.resourceId += 7;
+    EXPECT_EQ(Run(1, 0, &elsewhere), 7);
     ExpectInstalledIntactAndNoTempLeft();
   }
   {

@@ -130,7 +130,7 @@ WholeJob RunWholeJob(World& w, const std::function<int(int current)>& atReport) 
       ModelBinding binding(w.m);
       platform.onModel = true;
       COpenTypeManager font(platform);
-      job.code = font.UpdateFont(kGivenPath, kJobFontRevision, &Report,
+      job.code = font.UpdateFont(kGivenPath, CFolderCheckCtrl::Instance(platform).Patch(0), &Report,
                                  const_cast<std::function<int(int)>*>(&atReport), 1, 0);
       job.scheduled = font.swapScheduled;
       platform.onModel = false;
