@@ -7,6 +7,7 @@
 #include "app/dialog_resources.h"
 #include "app/dialogs.h"
 #include "app/environment_checks.h"
+#include "app/language/program_texts.h"
 #include "app/scheduled_restart_offer.h"
 #include "config/res_file_ctrl.h"
 #include "otf/format_text.h"
@@ -21,8 +22,8 @@ namespace {
 constexpr int kPauseAfterFontMs = 300;
 constexpr char kFontCacheFile[] = "fntcache.dat";
 
-std::string FormatMessage(int id, const std::string& argument) {
-  return FormatText(LoadString(id).c_str(), argument);
+std::string FormatMessage(int id, platform::UiLanguage language, const std::string& argument) {
+  return FormatText(LoadString(id, language).c_str(), argument);
 }
 
 bool AcceptedOs(int code) {
@@ -38,13 +39,13 @@ CRefontisDlg::~CRefontisDlg() {
 
 void CRefontisDlg::ShowOk(int messageId, DialogWindow* owner) {
   COKDialog dialog(ui_);
-  dialog.SetMessage(LoadString(messageId));
+  dialog.SetMessage(LoadString(messageId, ui_.Language()), messageId);
   dialog.DoModal(owner);
 }
 
 bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
   if (window.HasSystemMenu()) {
-    const std::string about = LoadString(101);
+    const std::string about = LoadString(101, ui_.Language());
     if (!about.empty()) window.AppendSystemMenuItem(kAboutCommand, about);
   }
   window.SetIcons();
@@ -71,7 +72,8 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
     window.EndDialog(0);
     return false;
   }
-  window.ListInsertColumn(kFontList, "フォント名", 600);
+  window.ListInsertColumn(kFontList, ProgramText(ProgramTextId::kFontListHeading, ui_.Language()),
+                          600);
   window.ListSetFullRowSelect(kFontList);
   if (search.PatchCount() == 0) {
     ShowOk(112, nullptr);
@@ -96,7 +98,8 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
   for (size_t i = 0; i < search.FoundCount(); ++i) {
     window.ListInsertItem(
         kFontList, static_cast<int>(i),
-        platform::ShortenedForDisplay(search.Found(i).path, platform::kShownPathBytes));
+        platform::ShortenedForDisplay(search.Found(i).path, platform::kShownPathBytes),
+        search.Found(i).systemPath);
     const PatchEntry* entry =
         search.FindPatchEntry(search.Found(i).path, search.Found(i).versionKey);
     report_.FontFound(search.Found(i).path, entry != nullptr ? entry->version : 0);
@@ -124,23 +127,46 @@ void CRefontisDlg::OnStop(DialogWindow& window) {
   window.EndDialog(kIdCancel);
 }
 
-std::string CRefontisDlg::ClosingText(int result, const std::string& path, uint32_t versionKey) {
+int CRefontisDlg::ClosingMessage(int result) {
   switch (result) {
-    case 0: return LoadString(105);
-    case 1: return FormatMessage(114, path);
-    case 7: {
+    case 0:
+      return RevisedFontsNeedRestart(platform_) ? 105 : kRevisedNoRestartMessage;
+    case 1:
+      return 114;
+    case 7:
+      return 113;
+    case 8:
+      return 120;
+    case 10:
+      return 121;
+    case 11:
+      return 122;
+    case 12:
+      return 123;
+    case 13:
+      return 124;
+    default:
+      return 106;
+  }
+}
+
+std::string CRefontisDlg::ClosingText(int result, const std::string& path, uint32_t versionKey) {
+  const int message = ClosingMessage(result);
+  const platform::UiLanguage language = ui_.Language();
+  switch (message) {
+    case 105:
+    case 106:
+    case kRevisedNoRestartMessage:
+      return LoadString(message, language);
+    case 113: {
       const PatchEntry* entry =
           CFolderCheckCtrl::Instance(platform_).FindPatchEntry(path, versionKey);
-      const PathParts parts =
-          SplitPath(entry != nullptr ? entry->patchFileName : path, platform::PathStyle::kWindowsCp932);
-      return FormatMessage(113, parts.stem + parts.extension);
+      const PathParts parts = SplitPath(entry != nullptr ? entry->patchFileName : path,
+                                        platform::PathStyle::kWindowsCp932);
+      return FormatMessage(113, language, parts.stem + parts.extension);
     }
-    case 8: return FormatMessage(120, path);
-    case 10: return FormatMessage(121, path);
-    case 11: return FormatMessage(122, path);
-    case 12: return FormatMessage(123, path);
-    case 13: return FormatMessage(124, path);
-    default: return LoadString(106);
+    default:
+      return FormatMessage(message, language, path);
   }
 }
 
@@ -178,12 +204,19 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
 
   const FoundFontRecord& failed = search.Found(last);
   const std::string text = ClosingText(result, failed.path, failed.versionKey);
-  report_.JobsEnded(result, text);
+  const int message = ClosingMessage(result);
+  report_.JobsEnded(result, message, text);
   platform_.NotifyFontChange(revised);
-  if (result == 0) {
+  if (result == 0 && !RevisedFontsNeedRestart(platform_) && !scheduled) {
+    // Nothing waits for a restart: the closing message says so and offers none.
+    DeleteFontCache();
+    CEndDialog end(ui_);
+    end.SetMessage(text, message);
+    end.DoModal(nullptr);
+  } else if (result == 0) {
     DeleteFontCache();
     CNormalEndDialog end(ui_);
-    end.SetMessage(text);
+    end.SetMessage(text, message);
     // A refused restart would leave the user waiting for one that never comes.
     const bool restart = end.DoModal(nullptr) == kIdOk;
     const bool started = restart && RestartWindows(platform_);
@@ -191,7 +224,7 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
     if (restart && !started) ShowOk(125, nullptr);
   } else {
     CEndDialog end(ui_);
-    end.SetMessage(text);
+    end.SetMessage(text, message);
     end.DoModal(nullptr);
     if (scheduled) {
       const RestartAnswer answer = OfferRestartForScheduledFonts(ui_, platform_);

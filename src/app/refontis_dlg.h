@@ -31,6 +31,8 @@ class CRefontisDlg : public DialogEvents {
 
  private:
   void ShowOk(int messageId, DialogWindow* owner);
+  // The closing message's number for a job result, and its text.
+  int ClosingMessage(int result);
   std::string ClosingText(int result, const std::string& path, uint32_t versionKey);
 
   Ui& ui_;

@@ -20,6 +20,10 @@ enum class ShareMode { kExclusive, kShared };
 // not exist yet (never opening an existing file or a planted link).
 enum class CreateMode { kCreateAlways, kCreateNew };
 
+// The language of the program's own texts: the user's interface language where it is Japanese,
+// English for everyone else.
+enum class UiLanguage { kJapanese, kEnglish };
+
 // How the platform's paths are written: which bytes separate folders, and whether a byte can lead
 // a two-byte character (code page 932 trail bytes include the backslash).
 enum class PathStyle { kPosix, kWindowsCp932 };
@@ -150,8 +154,8 @@ class Platform {
   virtual std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                               const std::string& fallback, size_t bufferSize,
                                               const std::string& path) = 0;
-  virtual int GetPrivateProfileInt(const std::string& section, const std::string& key,
-                                   int fallback, const std::string& path) = 0;
+  virtual int GetPrivateProfileInt(const std::string& section, const std::string& key, int fallback,
+                                   const std::string& path) = 0;
 
   // Seconds since 1970-01-01 UTC, and the C library's pseudo-random numbers.
   virtual int64_t Time() = 0;
@@ -189,12 +193,9 @@ class Platform {
   // button on Windows; a line on stderr for the command-line tools).
   virtual void ShowMessage(const std::string& text) = 0;
 
-  // The code page the system reads the program's 8-bit texts in (GetACP on Windows). The
-  // POSIX back-end converts code page 932 itself and reports 932.
-  virtual uint32_t AnsiCodePage() = 0;
-  // Shows a message given in UTF-8, readable under any code page, and waits until it was
-  // acknowledged.
-  virtual void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) = 0;
+  // The user's interface language (GetUserDefaultUILanguage on Windows, the locale of messages
+  // on POSIX), asked once per run.
+  virtual UiLanguage UserLanguage() = 0;
 
   // --- Deployment ---
   // Appends `bytes` to the file at `path`, creating it when there is none (never through a
@@ -210,8 +211,8 @@ Platform& NativePlatform();
 
 // Reads a whole file. `slack` zero bytes are appended after the content (readers of padded
 // tables rely on them). Nothing when the file cannot be opened, is empty, or is 2 GiB or more.
-std::optional<ByteBuffer> ReadWholeFile(Platform& platform, const std::string& path,
-                                        ShareMode mode, size_t slack);
+std::optional<ByteBuffer> ReadWholeFile(Platform& platform, const std::string& path, ShareMode mode,
+                                        size_t slack);
 
 // Creates `path` and writes `bytes` into it, on the disk before it returns when `durable`;
 // false when any step fails.

@@ -1,12 +1,11 @@
 // The Win32 back-end of the platform layer.
-#include "platform/win32/windows_api.h"
-
 #include <cstdlib>
 #include <ctime>
 #include <vector>
 
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/windows_api.h"
 
 namespace refontis::platform {
 namespace {
@@ -88,8 +87,7 @@ std::string Cp932FromWide(const std::wstring& wide) {
 Win32Platform::Win32Platform() = default;
 Win32Platform::~Win32Platform() = default;  // the mutex handle goes with the process
 
-std::unique_ptr<ReadableFile> Win32Platform::OpenForRead(const std::string& path,
-                                                         ShareMode mode) {
+std::unique_ptr<ReadableFile> Win32Platform::OpenForRead(const std::string& path, ShareMode mode) {
   // Others keep working on the file while it is read (a sync client or a font manager holds it
   // with write or delete access): what was read is checked by identity and sum where it counts.
   constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -166,8 +164,8 @@ int Win32Platform::GetDriveType(const std::string& root) {
 
 std::string Win32Platform::GetPrivateProfileString(const std::string& section,
                                                    const std::string& key,
-                                                   const std::string& fallback,
-                                                   size_t bufferSize, const std::string& path) {
+                                                   const std::string& fallback, size_t bufferSize,
+                                                   const std::string& path) {
   if (bufferSize == 0) return {};
   const auto widePath = SystemFormToWide(path);
   if (!widePath) return {};
@@ -217,8 +215,7 @@ int64_t Win32Platform::Time() { return static_cast<int64_t>(std::time(nullptr));
 
 int Win32Platform::Rand() { return std::rand(); }
 
-std::optional<std::span<const uint8_t>> Win32Platform::FindResource(std::string_view type,
-                                                                    int id) {
+std::optional<std::span<const uint8_t>> Win32Platform::FindResource(std::string_view type, int id) {
   const std::string typeName(type);
   HRSRC info = FindResourceA(nullptr, MAKEINTRESOURCEA(id), typeName.c_str());
   if (info == nullptr) return std::nullopt;
@@ -283,7 +280,8 @@ std::string Win32Platform::ExecutableStem() {
 }
 
 void Win32Platform::ShowMessage(const std::string& text) {
-  MessageBoxA(nullptr, text.c_str(), "", MB_OK);
+  // Converted here: the system's code page may be any.
+  MessageBoxW(nullptr, Cp932ToWide(text).value_or(L"").c_str(), L"", MB_OK);
 }
 
 Platform& NativePlatform() {
