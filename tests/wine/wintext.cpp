@@ -20,6 +20,7 @@
 #include <windows.h>
 // After windows.h, which they build on.
 #include <commctrl.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -38,12 +39,15 @@ std::string ToUtf8(const std::wstring& w) {
   return out;
 }
 
-std::wstring ArgumentWide(const char* ansi) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-  std::wstring w(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi, -1, w.data(), n);
-  if (!w.empty() && w.back() == L'\0') w.pop_back();
-  return w;
+// The arguments as given, through the Unicode command line: a Japanese title reaches this
+// program whatever the system's code page.
+std::vector<std::wstring> WideArguments() {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::wstring> arguments;
+  for (int i = 0; i < count; ++i) arguments.emplace_back(wide[i]);
+  LocalFree(wide);
+  return arguments;
 }
 
 std::wstring WideText(HWND h) {
@@ -65,8 +69,7 @@ std::vector<HWND> Visible() {
   return windows;
 }
 
-HWND Find(const char* title) {
-  const std::wstring wanted = ArgumentWide(title);
+HWND Find(const std::wstring& wanted) {
   for (HWND h : Visible()) {
     if (WideText(h).find(wanted) != std::wstring::npos) return h;
   }
@@ -272,7 +275,7 @@ int main(int argc, char** argv) {
   if (command == "fit" && argc > 3) {
     return Fit(argv[2], static_cast<LANGID>(std::strtoul(argv[3], nullptr, 16)));
   }
-  HWND window = Find(argv[2]);
+  HWND window = Find(WideArguments().at(2));
   if (window == nullptr) return 2;
   if (command == "list") {
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
