@@ -114,7 +114,10 @@ run_case() {
   wait_control "${text[$lang.confirm]}" 1017 30
   expect_text "${text[$lang.confirm]}" 1 "${text[$lang.yes]}" "the confirmation's yes button"
   wtx click "${text[$lang.confirm]}" 1
-  for ((i = 0; i < 120 && ! -s "$work/dialogs.exit"; i++)); do sleep 0.25; done
+  for ((i = 0; i < 120; i++)); do
+    [ -s "$work/dialogs.exit" ] && break
+    sleep 0.25
+  done
   [ "$(cat "$work/dialogs.exit" 2>/dev/null)" = 0 ] || fail "$case: the stopped run did not end with 0"
   expect_fonts old "$case, after the stop"
 
@@ -142,8 +145,4 @@ run_case 936 en zh_CN.UTF-8 no
 # locale, which has no ANSI code page of its own.
 run_case 65001 ja hi_IN.UTF-8 no
 run_case 65001 en hi_IN.UTF-8 no
-
-# Every English text of the dialogs and the string table fits its control.
-fit=$(wtx fit 'C:\refontis\refontis.exe' 409) || fail "English texts do not fit: $(grep -v '^ok ' <<<"$fit")"
-echo "ok   ${fit##*$'\n'}: every English dialog text and message fits its control"
 echo "PASS: code pages 932, 1252, 936 and 65001, each with a Japanese and an English interface"

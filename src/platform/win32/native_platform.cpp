@@ -3,6 +3,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/private_profile.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
@@ -80,6 +81,16 @@ std::string Cp932FromWide(const std::wstring& wide) {
   std::string out(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(932, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
   return out;
+}
+
+// The profile calls read a file that is not Unicode in the system's code page; the program's
+// profiles are code page 932 texts. Under another code page (1252, 936, 65001) they are read as
+// the calls read them under 932, by the program's own reader; nothing under 932.
+std::optional<PrivateProfile> Cp932ProfileUnderOtherCodePage(Platform& platform,
+                                                             const std::string& path) {
+  if (GetACP() == 932) return std::nullopt;
+  const auto bytes = ReadWholeFile(platform, path, ShareMode::kShared, 0);
+  return bytes ? PrivateProfile::Parse(*bytes) : PrivateProfile::Parse({});
 }
 
 }  // namespace
@@ -167,6 +178,9 @@ std::string Win32Platform::GetPrivateProfileString(const std::string& section,
                                                    const std::string& fallback, size_t bufferSize,
                                                    const std::string& path) {
   if (bufferSize == 0) return {};
+  if (const auto profile = Cp932ProfileUnderOtherCodePage(*this, path)) {
+    return profile->GetString(section, key, fallback, bufferSize);
+  }
   const auto widePath = SystemFormToWide(path);
   if (!widePath) return {};
   // A file whose path code page 932 holds is read as it always was; only another path (a temporary
@@ -203,6 +217,9 @@ std::string Win32Platform::GetPrivateProfileString(const std::string& section,
 
 int Win32Platform::GetPrivateProfileInt(const std::string& section, const std::string& key,
                                         int fallback, const std::string& path) {
+  if (const auto profile = Cp932ProfileUnderOtherCodePage(*this, path)) {
+    return profile->GetInt(section, key, fallback);
+  }
   const auto widePath = SystemFormToWide(path);
   const auto wideSection = Cp932ToWide(section);
   const auto wideKey = Cp932ToWide(key);
