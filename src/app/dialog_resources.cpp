@@ -64,8 +64,7 @@ std::vector<DialogTemplate> MakeTemplates(UiLanguage language) {
                           "Refontis Font Revision Program 1.0.0"}),
                        {40, 10, 145, 8}),
                 Static(-1,
-                       T({"Copyright (C) 2026 Refontis developers",
-                          "Copyright (C) 2026 Refontis developers"}),
+                       T({"Copyright (C) 2026 Refontis developers", "(C) 2026 Refontis developers"}),
                        {40, 25, 119, 8}),
                 DefaultButton(kIdOk, T({"OK", "OK"}), {175, 35, 50, 14})}});
   t.push_back({kMainDialog,

@@ -203,6 +203,7 @@ int Fit(const char* exe, LANGID language) {
       const int control = GetDlgCtrlID(child);
       // The start page's heading and columns take the configuration's lines at run time.
       if (id == 129 && (control == 1023 || control == 1024 || control == 1026)) continue;
+      if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) continue;  // no text
       const std::wstring text = WideText(child);
       if (text.empty()) continue;
       ++measured;
