@@ -42,8 +42,8 @@ TEST(LanguageTable, EveryMessageHasBothTextsWithTheSameArgument) {
     EXPECT_EQ(app::LoadString(m.id, UiLanguage::kJapanese), m.japanese);
   }
   // The messages the run shows, 101 to 126, and Linux's closing message.
-  for (int id : {101, 102, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 116, 119, 120, 121,
-                 122, 123, 124, 125, 126, 127}) {
+  for (int id : {101, 102, 105, 106, 107, 108, 109, 110, 111, 112, 113,
+                 114, 116, 119, 120, 121, 122, 123, 124, 125, 126, 127}) {
     EXPECT_EQ(ids.count(id), 1u) << "message " << id << " is missing";
   }
 }

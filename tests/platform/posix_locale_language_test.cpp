@@ -37,10 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LocaleRow{"Javanese", nullptr, nullptr, "jv_ID", kEn},
                     LocaleRow{"NotJaPrefix", nullptr, nullptr, "jam", kEn},
                     LocaleRow{"MessagesOverLang", nullptr, "ja_JP.UTF-8", "en_US.UTF-8", kJa},
-                    LocaleRow{"EnglishMessagesOverJapaneseLang", nullptr, "C", "ja_JP.UTF-8",
-                              kEn},
-                    LocaleRow{"AllOverMessages", "en_US.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8",
-                              kEn},
+                    LocaleRow{"EnglishMessagesOverJapaneseLang", nullptr, "C", "ja_JP.UTF-8", kEn},
+                    LocaleRow{"AllOverMessages", "en_US.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", kEn},
                     LocaleRow{"EmptyAllIsUnset", "", "ja_JP.UTF-8", nullptr, kJa}),
     [](const testing::TestParamInfo<LocaleRow>& info) { return info.param.name; });
 

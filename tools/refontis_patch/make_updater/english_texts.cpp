@@ -29,8 +29,8 @@ bool Cp932Line(const std::string& ini, const std::string& key, const std::string
   return true;
 }
 
-void CheckWidth(const std::string& ini, const std::string& key, const std::string& cp932,
-                int limit, const char* place, std::vector<std::string>* problems) {
+void CheckWidth(const std::string& ini, const std::string& key, const std::string& cp932, int limit,
+                const char* place, std::vector<std::string>* problems) {
   const int cells = app::TitleCells(cp932);
   if (cells > limit) {
     problems->push_back(ini + ": " + key + " is " + std::to_string(cells) + " cells wide, its " +
