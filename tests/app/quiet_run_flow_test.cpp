@@ -236,7 +236,14 @@ INSTANTIATE_TEST_SUITE_P(
                    Utf8(u8"message 109: セットアップの初期化でエラーが発生しました。")}),
     [](const testing::TestParamInfo<RefusalRow>& info) { return info.param.name; });
 
-enum class Fault { kFontUnreadable, kPatchUndecodable, kSwapFails, kReadBackFails, kSwapCorrupts };
+enum class Fault {
+  kFontUnreadable,
+  kPatchUndecodable,
+  kSwapFails,
+  kReadBackFails,
+  kSwapCorrupts,
+  kOnFat
+};
 
 struct FailureRow {
   const char* name;
@@ -270,6 +277,9 @@ TEST_P(QuietFailureTest, AFailingJobEndsWith1603AndItsResultInTheLog) {
     case Fault::kSwapCorrupts:
       platform.corruptingSwaps.insert(failing);
       break;
+    case Fault::kOnFat:
+      platform.nonAtomicVolumes[failing] = "FAT32";
+      break;
   }
   EXPECT_EQ(Run({"/quiet"}), 1603);
   ExpectNothingShown();
@@ -279,6 +289,12 @@ TEST_P(QuietFailureTest, AFailingJobEndsWith1603AndItsResultInTheLog) {
   EXPECT_TRUE(LogHas("end: jobs ended with result " + std::to_string(row.result)));
   EXPECT_TRUE(LogHas("closing message " + row.message)) << Log();
   EXPECT_TRUE(LogHas("exit code 1603"));
+  // The log names the file system that a font was left on, and only then.
+  EXPECT_EQ(LogHas("left as it is: on FAT32 a rename does not replace a file in one crash-safe "
+                   "step: " +
+                   failing),
+            row.fault == Fault::kOnFat)
+      << Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -290,6 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Utf8(u8"113: 改訂ファイル(FakeDemoFont")},
         FailureRow{"SwapFails", Fault::kSwapFails, 10,
                    Utf8(u8"121: テンポラリフォルダからフォント(")},
+        FailureRow{"OnFat", Fault::kOnFat, 10, Utf8(u8"121: テンポラリフォルダからフォント(")},
         FailureRow{
             "ReadBackFails", Fault::kReadBackFails, 12,
             Utf8(u8"123: 改訂後のフォントファイル(/fonts/FakeDemoFont-Style11.otf)の読み込み")},
