@@ -105,6 +105,11 @@ run_case() {
   if [ "$list" = yes ]; then
     wtx click "$title" 1
     wait_control "$title" 1005 240
+    # The list may be shown while its items are still being put in.
+    for ((i = 0; i < 120; i++)); do
+      [ "$(wtx count "$title" 1005)" = 22 ] && break
+      sleep 0.25
+    done
     [ "$(wtx count "$title" 1005)" = 22 ] || fail "$case: the list does not hold the 22 fonts"
     expect_text "$title" 1 "${text[$lang.run]}" "the main dialog's execute button"
     expect_text "$title" 2 "${text[$lang.liststop]}" "the main dialog's stop button"
