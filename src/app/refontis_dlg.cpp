@@ -101,8 +101,7 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
         kFontList, static_cast<int>(i),
         platform::ShortenedForDisplay(search.Found(i).path, platform::kShownPathBytes),
         search.Found(i).systemPath);
-    const PatchEntry* entry =
-        search.FindPatchEntry(search.Found(i).path, search.Found(i).versionKey);
+    const PatchEntry* entry = search.Found(i).patch;
     report_.FontFound(search.Found(i).path, entry != nullptr ? entry->version : 0);
   }
   wait.DestroyWindow();
@@ -151,7 +150,8 @@ int CRefontisDlg::ClosingMessage(int result) {
   }
 }
 
-std::string CRefontisDlg::ClosingText(int result, const std::string& path, uint32_t versionKey) {
+std::string CRefontisDlg::ClosingText(int result, const std::string& path,
+                                      const PatchEntry* entry) {
   const int message = ClosingMessage(result);
   const platform::UiLanguage language = ui_.Language();
   switch (message) {
@@ -160,8 +160,6 @@ std::string CRefontisDlg::ClosingText(int result, const std::string& path, uint3
     case kRevisedNoRestartMessage:
       return LoadString(message, language);
     case 113: {
-      const PatchEntry* entry =
-          CFolderCheckCtrl::Instance(platform_).FindPatchEntry(path, versionKey);
       const PathParts parts = SplitPath(entry != nullptr ? entry->patchFileName : path,
                                         platform::PathStyle::kWindowsCp932);
       return FormatMessage(113, language, parts.stem + parts.extension);
@@ -192,8 +190,12 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
     last = i;
     const FoundFontRecord& record = search.Found(i);
     auto font = std::make_unique<COpenTypeManager>(platform_);
-    result = font->UpdateFont(record.path, record.systemPath, record.versionKey, UpdateProgressProc,
-                              &progress, static_cast<int>(n), static_cast<int>(i));
+    // A record without its entry cannot come from the search; no patch then rebuilds it.
+    result =
+        record.patch == nullptr
+            ? kUpdatePatchUnreadable
+            : font->UpdateFont(record.path, record.systemPath, *record.patch, UpdateProgressProc,
+                               &progress, static_cast<int>(n), static_cast<int>(i));
     if (font->swapScheduled) scheduled = true;
     if (result == kUpdateCopyFailed && !font->swapRefusedOn.empty()) {
       report_.SwapRefused(record.path, font->swapRefusedOn);
@@ -207,7 +209,7 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
   progress.DestroyWindow();
 
   const FoundFontRecord& failed = search.Found(last);
-  const std::string text = ClosingText(result, failed.path, failed.versionKey);
+  const std::string text = ClosingText(result, failed.path, failed.patch);
   const int message = ClosingMessage(result);
   report_.JobsEnded(result, message, text);
   platform_.NotifyFontChange(revised);
