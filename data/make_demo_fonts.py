@@ -415,6 +415,11 @@ def write_maker_ini(plans):
              "heading=Refontis デモフォントシリーズ（OpenType）%d書体を改訂版に更新します。"
              % len(plans)]
     lines += ["title%d=%s" % (i, t) for i, t in enumerate(titles, 1)]
+    # The same in English, for users whose interface language is not Japanese.
+    lines.append("heading.en=Updates the %d Refontis Demo fonts (OpenType) to their revised version."
+                 % len(plans))
+    lines += ["title%d.en=- %s" % (i, t.replace("\u3000\u3000・", "", 1).replace("\u3000", "  "))
+              for i, t in enumerate(titles, 1)]
     lines.append("products=" + ",".join("%05d" % s["product_code"] for s in plans))
     lines.append("date=2026-12-01")
     write(os.path.join(HERE, "maker", "updater.ini"), ("\n".join(lines) + "\n").encode("utf-8"))

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace refontis::app {
 
 enum class ControlKind { kButton, kDefaultButton, kStatic, kEdit, kListView, kProgressBar, kIcon };
@@ -17,12 +19,12 @@ struct Rect {
 struct ControlTemplate {
   int id;  // -1 for a static without id
   ControlKind kind;
-  std::string text;  // code page 932
+  std::string text;  // code page 932, in the template's language
   Rect rect;
-  bool multiLine = false;    // edits
-  bool readOnly = false;     // edits
-  bool vScroll = false;      // edits
-  bool noWrap = false;       // statics: each line of the text is one line on screen
+  bool multiLine = false;  // edits
+  bool readOnly = false;   // edits
+  bool vScroll = false;    // edits
+  bool noWrap = false;     // statics: each line of the text is one line on screen
 };
 
 struct DialogTemplate {
@@ -71,11 +73,24 @@ inline constexpr int kAboutIcon = 1200;
 inline constexpr int kAboutCommand = 0x0010;  // system-menu item of the main dialog
 inline constexpr int kIconResource = 128;
 
-const std::vector<DialogTemplate>& DialogTemplates();
-const DialogTemplate& Template(int id);
+// The dialogs in one language: the same controls, ids and rectangles in both.
+const std::vector<DialogTemplate>& DialogTemplates(platform::UiLanguage language);
+const DialogTemplate& Template(int id, platform::UiLanguage language);
 
-// The string table: ids 101 to 126 (those the program uses).
-const std::vector<std::pair<int, std::string>>& StringTable();
-std::string LoadString(int id);
+// The closing message of a successful run where the fonts need no restart (Linux).
+inline constexpr int kRevisedNoRestartMessage = 127;
+
+// One message of the string table in both languages.
+struct MessageText {
+  int id;
+  std::string japanese;  // code page 932
+  std::string english;
+};
+
+// The messages the program uses (ids 101 to 127), each in both languages.
+const std::vector<MessageText>& MessageTable();
+// The string table of one language; LoadString gives one of its texts (empty for an unknown id).
+std::vector<std::pair<int, std::string>> StringTable(platform::UiLanguage language);
+std::string LoadString(int id, platform::UiLanguage language);
 
 }  // namespace refontis::app

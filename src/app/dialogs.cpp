@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/language/progress_lines.h"
 #include "app/start_page_titles.h"
 #include "config/res_file_ctrl.h"
 #include "search/folder_check_ctrl.h"
@@ -16,7 +17,7 @@ bool CTextDialog::OnInitDialog(DialogWindow& window) {
 
 bool ConfirmStop(Ui& ui, int messageId, DialogWindow* owner) {
   CMessageDialog dialog(ui);
-  dialog.SetMessage(LoadString(messageId));
+  dialog.SetMessage(LoadString(messageId, ui.Language()), messageId);
   return dialog.DoModal(owner) == kIdOk;
 }
 
@@ -25,14 +26,23 @@ bool CStartDialog::OnInitDialog(DialogWindow& window) {
   CResFileCtrl& config = CResFileCtrl::Instance(platform_);
   (void)config.GetStartPageText();  // refreshes the title list; the text itself is not shown
   // The template's heading names one product line and its 22 fonts; an updater made for other
-  // fonts says so in its configuration's heading, which then takes its place.
+  // fonts says so in its configuration's heading, which then takes its place. In English each
+  // line the maker gave no English for shows its Japanese.
+  const bool english = ui_.Language() == platform::UiLanguage::kEnglish;
+  const auto inLanguage = [english](const std::string& japanese, const std::string& translated) {
+    return english && !translated.empty() ? translated : japanese;
+  };
   if (!config.StartPageHeading().empty()) {
-    window.SetItemText(kStartHeading, config.StartPageHeading());
+    window.SetItemText(kStartHeading,
+                       inLanguage(config.StartPageHeading(), config.EnglishStartPageHeading()));
   }
   std::string left, right;
   const auto& titles = config.TitleList();
+  const auto& englishTitles = config.EnglishTitleList();
   for (size_t i = 0; i < titles.size(); ++i) {
-    (i < kStartPageLinesPerColumn ? left : right) += titles[i] + "\n";
+    const std::string title =
+        inLanguage(titles[i], i < englishTitles.size() ? englishTitles[i] : std::string());
+    (i < kStartPageLinesPerColumn ? left : right) += title + "\n";
   }
   window.SetItemText(kStartLeft, left);
   window.SetItemText(kStartRight, right);
@@ -59,7 +69,7 @@ bool CWaitDialog::SetSearchText(const std::string& text) {
   if (!window_->IsVisible()) window_->Show(true);
   ui_.PumpMessages();
   if (stop_ != 0 && !ConfirmStop(ui_, 116, window_.get())) stop_ = 0;
-  text_ = text;
+  text_ = ProgressLineIn(text, ui_.Language());
   window_->SetItemText(kSearchText, text_);
   return stop_ != 0;
 }
@@ -85,8 +95,8 @@ bool CProgressDialog::SetProgress(int overall, int current, const std::string& l
   std::snprintf(percent, sizeof percent, "%d%%", current);
   window_->SetItemText(kCurrentText, percent);
   window_->UpdateItem(kCurrentText);
-  window_->SetItemText(kProgressLine1, line1);
-  window_->SetItemText(kProgressLine2, line2);
+  window_->SetItemText(kProgressLine1, ProgressLineIn(line1, ui_.Language()));
+  window_->SetItemText(kProgressLine2, ProgressLineIn(line2, ui_.Language()));
   ui_.Sleep(1);
   if (stop_ != 0 && !ConfirmStop(ui_, 102, window_.get())) stop_ = 0;
   if (overall == 100 && current == 100) ui_.Sleep(1000);

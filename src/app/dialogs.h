@@ -17,15 +17,21 @@ class CTextDialog : public DialogEvents {
  public:
   CTextDialog(Ui& ui, int templateId, int textControl)
       : ui_(ui), templateId_(templateId), textControl_(textControl) {}
-  void SetMessage(const std::string& text) { message_ = text; }
+  // `messageId` names the string-table entry the text was made from, for the log.
+  void SetMessage(const std::string& text, int messageId = 0) {
+    message_ = text;
+    messageId_ = messageId;
+  }
   int DoModal(DialogWindow* owner = nullptr) { return ui_.RunModal(templateId_, *this, owner); }
   bool OnInitDialog(DialogWindow& window) override;
+  int MessageId() const override { return messageId_; }
 
  private:
   Ui& ui_;
   int templateId_;
   int textControl_;
   std::string message_;
+  int messageId_ = 0;
 };
 
 class CMessageDialog : public CTextDialog {

@@ -1,18 +1,12 @@
 // The environment checks, the restart and the redirection guard.
 #include "app/environment_checks.h"
 
-#include <string_view>
-
 #include "app/dialogs.h"
 
 namespace refontis::app {
 namespace {
 
 constexpr char kNoSupport[] = "NOSUPPORTVERSION";
-
-std::string Utf8(std::u8string_view text) {
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
 
 int Named(std::string* name, const char* text, int code) {
   *name = text;
@@ -70,7 +64,7 @@ int CheckEnvironment(platform::Platform& platform, Ui& ui) {
   const int code = GetOSVersionCode(platform, &name);
   auto refuse = [&](int message, int result) {
     COKDialog dialog(ui);
-    dialog.SetMessage(LoadString(message));
+    dialog.SetMessage(LoadString(message, ui.Language()), message);
     dialog.DoModal(nullptr);
     return result;
   };
@@ -82,32 +76,9 @@ int CheckEnvironment(platform::Platform& platform, Ui& ui) {
 
 bool RestartWindows(platform::Platform& platform) { return platform.RestartSystem(); }
 
-std::string CodePageRefusalCaption() { return Utf8(u8"QUILLANEフォント 改訂プログラム"); }
-
-std::string CodePageRefusalText(uint32_t codePage) {
-  // The texts must read correctly under the very code page that is refused, so they are
-  // UTF-8 here and never pass through the program's code page 932 texts.
-  std::u8string text =
-      u8"この改訂プログラムは、日本語版Windows（コードページ932）でのみ動作します。\r\n";
-  if (codePage == kUtf8CodePage) {
-    text += u8"「ベータ: ワールドワイド言語サポートで Unicode UTF-8 を使用」をオフにして"
-            u8"Windowsを再起動後、今一度、改訂プログラムを実行して下さい。\r\n\r\n"
-            u8"This program needs Japanese Windows with code page 932: turn off \"Beta: Use "
-            u8"Unicode UTF-8 for worldwide language support\", restart Windows and run it again.";
-  } else {
-    text += u8"「Unicode対応ではないプログラムの言語」が日本語のWindowsで、改訂プログラムを"
-            u8"実行して下さい。\r\n\r\n"
-            u8"This program needs Japanese Windows with code page 932 (the language for "
-            u8"non-Unicode programs set to Japanese).";
-  }
-  return Utf8(text);
-}
-
-bool CheckCodePage(platform::Platform& platform) {
-  const uint32_t codePage = platform.AnsiCodePage();
-  if (codePage == kJapaneseCodePage) return true;
-  platform.ShowUnicodeMessage(CodePageRefusalCaption(), CodePageRefusalText(codePage));
-  return false;
+bool RevisedFontsNeedRestart(platform::Platform& platform) {
+  const auto version = platform.GetVersion();
+  return !version || !version->notWindows;
 }
 
 void Wow64FsRedirectionGuard::Begin() { disabled_ = platform_.DisableFsRedirection(&saved_); }

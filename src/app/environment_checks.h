@@ -36,14 +36,9 @@ int CheckEnvironment(platform::Platform& platform, Ui& ui);
 // Asks for the restart; false when the system refused it (the caller tells the user).
 bool RestartWindows(platform::Platform& platform);
 
-// The program's texts are code page 932: under any other system code page its dialogs and
-// paths would be garbled. True under 932; otherwise shows the refusal in Unicode and is false.
-inline constexpr uint32_t kJapaneseCodePage = 932;
-inline constexpr uint32_t kUtf8CodePage = 65001;
-bool CheckCodePage(platform::Platform& platform);
-// The refusal for a system code page (UTF-8 text): Japanese, then an English line.
-std::string CodePageRefusalText(uint32_t codePage);
-std::string CodePageRefusalCaption();
+// Whether the revised fonts take effect only after a restart: on Windows, whose font cache
+// holds them; elsewhere (fontconfig) applications see them when they start again.
+bool RevisedFontsNeedRestart(platform::Platform& platform);
 
 // Switches file-system redirection off between Begin and End.
 class Wow64FsRedirectionGuard {

@@ -1,7 +1,6 @@
 // The application: one running copy, the main dialog, and the clean-up at the end.
 #include "app/refontis_app.h"
 
-#include "app/environment_checks.h"
 #include "app/refontis_dlg.h"
 
 namespace refontis::app {
@@ -16,20 +15,15 @@ constexpr char kMachineWideInstanceName[] =
 bool CRefontisApp::InitInstance(bool* ran) {
   const RunOutcome outcome = Run(RunSettings{});
   if (ran != nullptr) {
-    *ran = outcome.end != RunEnd::kCodePageRefused && outcome.end != RunEnd::kAnotherCopy;
+    *ran = outcome.end != RunEnd::kAnotherCopy;
   }
   return false;
 }
 
 RunOutcome CRefontisApp::Run(const RunSettings& settings) {
   RunOutcome outcome;
-  // Under another code page every text would be garbled: refuse before anything else shows.
-  const bool codePageAccepted =
-      settings.silent ? platform_.AnsiCodePage() == kJapaneseCodePage : CheckCodePage(platform_);
-  if (!codePageAccepted) {
-    outcome.end = RunEnd::kCodePageRefused;
-    return outcome;
-  }
+  // Asked once: every text of the run, the log's messages among them, is in this language.
+  ui_.SetLanguage(platform_.UserLanguage());
   // Another copy of this executable is running: end silently.
   // A copy under another file name (a second download, "refontis (1).exe") would take the
   // staging files of this one's jobs for leftovers and remove them: one name for every copy.

@@ -7,6 +7,7 @@
 #include "app/dialog_resources.h"
 #include "app/dialogs.h"
 #include "app/environment_checks.h"
+#include "app/language/program_texts.h"
 #include "app/scheduled_restart_offer.h"
 #include "config/res_file_ctrl.h"
 #include "otf/format_text.h"
@@ -22,8 +23,8 @@ namespace {
 constexpr int kPauseAfterFontMs = 300;
 constexpr char kFontCacheFile[] = "fntcache.dat";
 
-std::string FormatMessage(int id, const std::string& argument) {
-  return FormatText(LoadString(id).c_str(), argument);
+std::string FormatMessage(int id, platform::UiLanguage language, const std::string& argument) {
+  return FormatText(LoadString(id, language).c_str(), argument);
 }
 
 bool AcceptedOs(int code) {
@@ -39,13 +40,13 @@ CRefontisDlg::~CRefontisDlg() {
 
 void CRefontisDlg::ShowOk(int messageId, DialogWindow* owner) {
   COKDialog dialog(ui_);
-  dialog.SetMessage(LoadString(messageId));
+  dialog.SetMessage(LoadString(messageId, ui_.Language()), messageId);
   dialog.DoModal(owner);
 }
 
 bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
   if (window.HasSystemMenu()) {
-    const std::string about = LoadString(101);
+    const std::string about = LoadString(101, ui_.Language());
     if (!about.empty()) window.AppendSystemMenuItem(kAboutCommand, about);
   }
   window.SetIcons();
@@ -72,7 +73,8 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
     window.EndDialog(0);
     return false;
   }
-  window.ListInsertColumn(kFontList, "フォント名", 600);
+  window.ListInsertColumn(kFontList, ProgramText(ProgramTextId::kFontListHeading, ui_.Language()),
+                          600);
   window.ListSetFullRowSelect(kFontList);
   if (search.PatchCount() == 0) {
     ShowOk(112, nullptr);
@@ -97,7 +99,8 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
   for (size_t i = 0; i < search.FoundCount(); ++i) {
     window.ListInsertItem(
         kFontList, static_cast<int>(i),
-        platform::ShortenedForDisplay(search.Found(i).path, platform::kShownPathBytes));
+        platform::ShortenedForDisplay(search.Found(i).path, platform::kShownPathBytes),
+        search.Found(i).systemPath);
     const PatchEntry* entry = search.Found(i).patch;
     report_.FontFound(search.Found(i).path, entry != nullptr ? entry->version : 0);
   }
@@ -124,22 +127,45 @@ void CRefontisDlg::OnStop(DialogWindow& window) {
   window.EndDialog(kIdCancel);
 }
 
+int CRefontisDlg::ClosingMessage(int result) {
+  switch (result) {
+    case 0:
+      return RevisedFontsNeedRestart(platform_) ? 105 : kRevisedNoRestartMessage;
+    case 1:
+      return 114;
+    case 7:
+      return 113;
+    case 8:
+      return 120;
+    case 10:
+      return 121;
+    case 11:
+      return 122;
+    case 12:
+      return 123;
+    case 13:
+      return 124;
+    default:
+      return 106;
+  }
+}
+
 std::string CRefontisDlg::ClosingText(int result, const std::string& path,
                                       const PatchEntry* entry) {
-  switch (result) {
-    case 0: return LoadString(105);
-    case 1: return FormatMessage(114, path);
-    case 7: {
-      const PathParts parts =
-          SplitPath(entry != nullptr ? entry->patchFileName : path, platform::PathStyle::kWindowsCp932);
-      return FormatMessage(113, parts.stem + parts.extension);
+  const int message = ClosingMessage(result);
+  const platform::UiLanguage language = ui_.Language();
+  switch (message) {
+    case 105:
+    case 106:
+    case kRevisedNoRestartMessage:
+      return LoadString(message, language);
+    case 113: {
+      const PathParts parts = SplitPath(entry != nullptr ? entry->patchFileName : path,
+                                        platform::PathStyle::kWindowsCp932);
+      return FormatMessage(113, language, parts.stem + parts.extension);
     }
-    case 8: return FormatMessage(120, path);
-    case 10: return FormatMessage(121, path);
-    case 11: return FormatMessage(122, path);
-    case 12: return FormatMessage(123, path);
-    case 13: return FormatMessage(124, path);
-    default: return LoadString(106);
+    default:
+      return FormatMessage(message, language, path);
   }
 }
 
@@ -184,12 +210,19 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
 
   const FoundFontRecord& failed = search.Found(last);
   const std::string text = ClosingText(result, failed.path, failed.patch);
-  report_.JobsEnded(result, text);
+  const int message = ClosingMessage(result);
+  report_.JobsEnded(result, message, text);
   platform_.NotifyFontChange(revised);
-  if (result == 0) {
+  if (result == 0 && !RevisedFontsNeedRestart(platform_) && !scheduled) {
+    // Nothing waits for a restart: the closing message says so and offers none.
+    DeleteFontCache();
+    CEndDialog end(ui_);
+    end.SetMessage(text, message);
+    end.DoModal(nullptr);
+  } else if (result == 0) {
     DeleteFontCache();
     CNormalEndDialog end(ui_);
-    end.SetMessage(text);
+    end.SetMessage(text, message);
     // A refused restart would leave the user waiting for one that never comes.
     const bool restart = end.DoModal(nullptr) == kIdOk;
     const bool started = restart && RestartWindows(platform_);
@@ -197,7 +230,7 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
     if (restart && !started) ShowOk(125, nullptr);
   } else {
     CEndDialog end(ui_);
-    end.SetMessage(text);
+    end.SetMessage(text, message);
     end.DoModal(nullptr);
     if (scheduled) {
       const RestartAnswer answer = OfferRestartForScheduledFonts(ui_, platform_);

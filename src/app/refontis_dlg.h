@@ -32,6 +32,8 @@ class CRefontisDlg : public DialogEvents {
 
  private:
   void ShowOk(int messageId, DialogWindow* owner);
+  // The closing message's number for a job result, and its text.
+  int ClosingMessage(int result);
   std::string ClosingText(int result, const std::string& path, const PatchEntry* entry);
 
   Ui& ui_;

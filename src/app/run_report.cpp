@@ -28,8 +28,9 @@ void RunReport::Restart(bool asked, bool started) {
   outcome_.restartStarted = started;
 }
 
-void RunReport::JobsEnded(int result, const std::string& closingText) {
+void RunReport::JobsEnded(int result, int closingMessage, const std::string& closingText) {
   outcome_.jobResult = result;
+  outcome_.closingMessage = closingMessage;
   outcome_.closingText = closingText;
   Ended(RunEnd::kRevised);
 }

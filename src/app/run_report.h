@@ -11,7 +11,6 @@ namespace refontis::app {
 // Where the run ended; each value is one way out of the application.
 enum class RunEnd {
   kUnfinished,            // no ending was recorded (the dialog was closed some other way)
-  kCodePageRefused,       // the system's code page is not 932
   kAnotherCopy,           // another copy holds the single-instance mark
   kNoDesktop,             // nobody could see or answer the dialogs: they were not shown
   kConfigurationRefused,  // message 119: the embedded patches do not match the configuration
@@ -28,6 +27,7 @@ struct RunOutcome {
   int osCode = 0;           // what CheckEnvironment returned, once it ran
   int jobResult = 0;        // the result of the last job run
   std::string closingText;  // the closing message of the jobs (code page 932)
+  int closingMessage = 0;   // its string-table number
   int fontsFound = 0;
   int fontsRevised = 0;         // jobs that returned 0
   int swapsScheduled = 0;       // of them, fonts whose swap waits for the next start
@@ -62,7 +62,7 @@ class RunReport {
   // not hide the refusal.
   void Ended(RunEnd end);
   // The jobs ended: `result` of the last one, and the closing message built from it.
-  void JobsEnded(int result, const std::string& closingText);
+  void JobsEnded(int result, int closingMessage, const std::string& closingText);
 
  private:
   RunOutcome outcome_;

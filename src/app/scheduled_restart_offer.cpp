@@ -10,13 +10,13 @@ namespace refontis::app {
 RestartAnswer OfferRestartForScheduledFonts(Ui& ui, platform::Platform& platform) {
   RestartAnswer answer;
   CNormalEndDialog offer(ui);
-  offer.SetMessage(LoadString(126));
+  offer.SetMessage(LoadString(126, ui.Language()), 126);
   if (offer.DoModal(nullptr) != kIdOk) return answer;
   answer.asked = true;
   answer.started = RestartWindows(platform);
   if (answer.started) return answer;
   COKDialog byHand(ui);
-  byHand.SetMessage(LoadString(125));
+  byHand.SetMessage(LoadString(125, ui.Language()), 125);
   byHand.DoModal(nullptr);
   return answer;
 }

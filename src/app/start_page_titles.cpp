@@ -27,14 +27,18 @@ int TitleCells(const std::string& cp932Title) {
 }
 
 int StartPageTitleCellLimit() {
-  const DialogTemplate& page = Template(kStartDialog);
+  // The rectangles are the same in both languages.
+  const DialogTemplate& page = Template(kStartDialog, platform::UiLanguage::kJapanese);
   const int width =
       std::min(page.Control(kStartLeft)->rect.width, page.Control(kStartRight)->rect.width);
   return width / 4;
 }
 
 int StartPageHeadingCellLimit() {
-  return Template(kStartDialog).Control(kStartHeading)->rect.width / 4;
+  return Template(kStartDialog, platform::UiLanguage::kJapanese)
+             .Control(kStartHeading)
+             ->rect.width /
+         4;
 }
 
 }  // namespace refontis::app

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace refontis::app {
 
 class DialogWindow;
@@ -28,6 +30,8 @@ class DialogEvents {
   }
   // The window was destroyed; the handle given to OnInitDialog is no longer valid.
   virtual void OnDestroyed() {}
+  // The string-table number of the message the dialog shows; 0 for a dialog without one.
+  virtual int MessageId() const { return 0; }
 };
 
 // A dialog on the screen: a modal one during its modal loop, a modeless page until destroyed.
@@ -49,7 +53,10 @@ class DialogWindow {
   // The main dialog's list view.
   virtual void ListInsertColumn(int id, const std::string& heading, int widthPixels) = 0;
   virtual void ListSetFullRowSelect(int id) = 0;
-  virtual void ListInsertItem(int id, int index, const std::string& text) = 0;
+  // `text` is the shown (code page 932) text of a path; `systemPath` the same path in the
+  // system's form, which a back-end that can show every character of it shows instead.
+  virtual void ListInsertItem(int id, int index, const std::string& text,
+                              const std::string& systemPath) = 0;
   // The main dialog's system menu: a separator and an item with this command id.
   virtual bool HasSystemMenu() const = 0;
   virtual void AppendSystemMenuItem(int commandId, const std::string& text) = 0;
@@ -68,6 +75,13 @@ class Ui {
   // Dispatches every pending window message (key presses on the pages, repaints).
   virtual void PumpMessages() = 0;
   virtual void Sleep(int milliseconds) = 0;
+
+  // The language of the program's own texts, chosen once for the run.
+  platform::UiLanguage Language() const { return language_; }
+  void SetLanguage(platform::UiLanguage language) { language_ = language; }
+
+ private:
+  platform::UiLanguage language_ = platform::UiLanguage::kJapanese;
 };
 
 }  // namespace refontis::app

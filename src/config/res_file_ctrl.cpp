@@ -80,6 +80,8 @@ void CResFileCtrl::LoadConfiguration() {
 std::string CResFileCtrl::GetStartPageText() {
   titles_.clear();
   heading_.clear();
+  englishTitles_.clear();
+  englishHeading_.clear();
   std::string text;
   const std::string heading = Read(kStartPage, "MAIN_TEXTTITLE", 1024);
   if (heading.empty()) return text;
@@ -87,6 +89,7 @@ std::string CResFileCtrl::GetStartPageText() {
   const std::string count = Read(kStartPage, "MAXNUM", 255);
   if (count.empty()) return {};
   heading_ = heading;
+  englishHeading_ = Read(kStartPage, kEnglishHeadingKey, 1024);
   const int lines = platform::LeadingDecimal(count);
   for (int i = 1; i <= lines; ++i) {
     const std::string title = Read(kStartPage, "FONT_TEXTTITLE" + std::to_string(i), 255);
@@ -95,6 +98,7 @@ std::string CResFileCtrl::GetStartPageText() {
     } else {
       text += title + "\n";
       titles_.push_back(title);
+      englishTitles_.push_back(Read(kStartPage, kEnglishTitleKeyPrefix + std::to_string(i), 255));
     }
   }
   return text;

@@ -14,6 +14,10 @@ namespace refontis {
 
 inline constexpr char kConfigurationResourceType[] = "INIFILE";
 inline constexpr int kConfigurationResourceId = 2000;
+// The English start-page texts beside the Japanese ones in [UPDATE_STARTDLG_STRING]: the heading,
+// and the prefix of title i's key (followed by i, as FONT_TEXTTITLE is).
+inline constexpr char kEnglishHeadingKey[] = "MAIN_TEXTTITLE_EN";
+inline constexpr char kEnglishTitleKeyPrefix[] = "FONT_TEXTTITLE_EN";
 
 class CResFileCtrl {
  public:
@@ -36,6 +40,10 @@ class CResFileCtrl {
   // The start page's heading (MAIN_TEXTTITLE) as last read by GetStartPageText; empty when
   // that gave no text.
   const std::string& StartPageHeading() const { return heading_; }
+  // The English heading and the English line of each title of TitleList() (empty where the
+  // configuration gives none), as last read by GetStartPageText.
+  const std::string& EnglishStartPageHeading() const { return englishHeading_; }
+  const std::vector<std::string>& EnglishTitleList() const { return englishTitles_; }
   const std::string& ConfigurationPath() const { return configurationPath_; }
 
  private:
@@ -49,6 +57,8 @@ class CResFileCtrl {
   int entryCount_ = 0;
   std::vector<std::string> titles_;
   std::string heading_;
+  std::vector<std::string> englishTitles_;
+  std::string englishHeading_;
 };
 
 }  // namespace refontis

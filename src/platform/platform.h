@@ -20,6 +20,10 @@ enum class ShareMode { kExclusive, kShared };
 // not exist yet (never opening an existing file or a planted link).
 enum class CreateMode { kCreateAlways, kCreateNew };
 
+// The language of the program's own texts: the user's interface language where it is Japanese,
+// English for everyone else.
+enum class UiLanguage { kJapanese, kEnglish };
+
 // How the platform's paths are written: which bytes separate folders, and whether a byte can lead
 // a two-byte character (code page 932 trail bytes include the backslash).
 enum class PathStyle { kPosix, kWindowsCp932 };
@@ -231,12 +235,9 @@ class Platform {
   // button on Windows; a line on stderr for the command-line tools).
   virtual void ShowMessage(const std::string& text) = 0;
 
-  // The code page the system reads the program's 8-bit texts in (GetACP on Windows). The
-  // POSIX back-end converts code page 932 itself and reports 932.
-  virtual uint32_t AnsiCodePage() = 0;
-  // Shows a message given in UTF-8, readable under any code page, and waits until it was
-  // acknowledged.
-  virtual void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) = 0;
+  // The user's interface language (GetUserDefaultUILanguage on Windows, the locale of messages
+  // on POSIX), asked once per run.
+  virtual UiLanguage UserLanguage() = 0;
 
   // --- Deployment ---
   // Appends `bytes` to the file at `path`, creating it when there is none (never through a

@@ -43,7 +43,6 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ExitCodeTest,
     testing::Values(
         // Before the main dialog.
-        ExitRow{"CodePageNot932", E::kCodePageRefused, 0, 0, 0, false, false, 1633, 1633},
         ExitRow{"AnotherCopyRuns", E::kAnotherCopy, 0, 0, 0, false, false, 1618, 1618},
         ExitRow{"NoDesktop", E::kNoDesktop, 0, 0, 0, false, false, 1459, 1459},
         // The start sequence: messages 119, 109, 110, 111, 112, 107; Vista's silent end.

@@ -128,7 +128,8 @@ TEST_P(CheckEnvironmentTest, TestsTheSystemFirstAndTheRightsSecond) {
     EXPECT_TRUE(ui.ModalTemplates().empty());
   } else {
     EXPECT_EQ(ui.ModalTemplates(), std::vector<int>{app::kOkDialog});
-    EXPECT_EQ(ui.ModalText(0, app::kMessageText), app::LoadString(row.message));
+    EXPECT_EQ(ui.ModalText(0, app::kMessageText),
+              app::LoadString(row.message, platform::UiLanguage::kJapanese));
   }
 }
 

@@ -64,7 +64,6 @@ class QuietRunTest : public testing::Test {
   void ExpectNothingShown() {
     EXPECT_TRUE(ui.transcript.empty()) << ui.transcript.size() << " events shown";
     EXPECT_TRUE(platform.messages.empty());
-    EXPECT_TRUE(platform.unicodeMessages.empty());
   }
   void ExpectFonts(size_t revisedCount) {
     for (size_t i = 0; i < Fonts().size(); ++i) {
@@ -101,8 +100,8 @@ TEST_F(QuietRunTest, RevisesEveryFontShowsNothingAndLogsEachStep) {
   }
   EXPECT_TRUE(LogHas("deleted: " + std::string(kFontCache)));
   // The closing message, in UTF-8, on one line.
-  EXPECT_TRUE(
-      LogHas(Utf8(u8"message: 改訂が正常に終了しました。 /  / 改訂したフォントを有効にする為に")));
+  EXPECT_TRUE(LogHas(
+      Utf8(u8"message 105: 改訂が正常に終了しました。 /  / 改訂したフォントを有効にする為に")));
   EXPECT_TRUE(LogHas("restart: not started"));
   EXPECT_TRUE(LogHas("exit code 0\n"));
   // Every line starts with its time.
@@ -162,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RestartRow{"NothingWaits", false, true, 0, 0, "restart: not started"},
                     RestartRow{"FontWaits", true, true, 1, 1641, "restart: started"},
                     RestartRow{"SystemRefuses", true, false, 1, 3010,
-                               Utf8(u8"message: Windowsの再起動を開始できませんでした。")}),
+                               Utf8(u8"message 125: Windowsの再起動を開始できませんでした。")}),
     [](const testing::TestParamInfo<RestartRow>& info) { return info.param.name; });
 
 TEST_F(QuietRunTest, CheckFindsTheOldFontsAndChangesNothing) {
@@ -193,11 +192,14 @@ TEST_F(QuietRunTest, ASecondCopyEndsWith1618BeforeAnything) {
   EXPECT_TRUE(LogHas("exit code 1618"));
 }
 
+constexpr platform::UiLanguage kJa = platform::UiLanguage::kJapanese;
+constexpr platform::UiLanguage kEn = platform::UiLanguage::kEnglish;
+
 struct RefusalRow {
   const char* name;
   std::optional<platform::OsVersionInfo> version;
   bool administrator;
-  uint32_t codePage;
+  platform::UiLanguage language;
   int exitCode;
   std::string logged;
 };
@@ -209,7 +211,7 @@ TEST_P(QuietRefusalTest, TheEnvironmentsRefusalGoesToTheLogWithItsCode) {
   const RefusalRow& row = GetParam();
   platform.version = row.version;
   platform.administrator = row.administrator;
-  platform.codePage = row.codePage;
+  platform.language = row.language;
   EXPECT_EQ(Run({"/quiet"}), row.exitCode);
   ExpectNothingShown();
   ExpectNothingChanged();
@@ -220,16 +222,18 @@ TEST_P(QuietRefusalTest, TheEnvironmentsRefusalGoesToTheLogWithItsCode) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, QuietRefusalTest,
     testing::Values(
-        RefusalRow{"NoAdministrator", platform::OsVersionInfo{2, 10, 0, "", false}, false, 932, 5,
-                   Utf8(u8"message: 現在、ログオンしているユーザの権限では、改訂できません。")},
-        RefusalRow{"Windows8", platform::OsVersionInfo{2, 6, 2, "", false}, true, 932, 1633,
-                   Utf8(u8"message: このOSはサポートしていません。")},
-        RefusalRow{"Vista", platform::OsVersionInfo{2, 6, 0, "", false}, true, 932, 1633,
+        RefusalRow{"NoAdministrator", platform::OsVersionInfo{2, 10, 0, "", false}, false, kJa, 5,
+                   Utf8(u8"message 111: 現在、ログオンしているユーザの権限では、改訂できません。")},
+        RefusalRow{"NoAdministratorEnglish", platform::OsVersionInfo{2, 10, 0, "", false}, false,
+                   kEn, 5, "message 111: The user signed in now has no right to revise the fonts."},
+        RefusalRow{"Windows8", platform::OsVersionInfo{2, 6, 2, "", false}, true, kJa, 1633,
+                   Utf8(u8"message 110: このOSはサポートしていません。")},
+        RefusalRow{"Windows8English", platform::OsVersionInfo{2, 6, 2, "", false}, true, kEn, 1633,
+                   "message 110: This version of Windows is not supported."},
+        RefusalRow{"Vista", platform::OsVersionInfo{2, 6, 0, "", false}, true, kJa, 1633,
                    "refused by the environment check (OS code 7)"},
-        RefusalRow{"VersionUnreadable", std::nullopt, true, 932, 1603,
-                   Utf8(u8"message: セットアップの初期化でエラーが発生しました。")},
-        RefusalRow{"CodePageUtf8", platform::OsVersionInfo{2, 10, 0, "", false}, true, 65001, 1633,
-                   "Beta: Use Unicode UTF-8"}),
+        RefusalRow{"VersionUnreadable", std::nullopt, true, kJa, 1603,
+                   Utf8(u8"message 109: セットアップの初期化でエラーが発生しました。")}),
     [](const testing::TestParamInfo<RefusalRow>& info) { return info.param.name; });
 
 enum class Fault {
@@ -283,7 +287,7 @@ TEST_P(QuietFailureTest, AFailingJobEndsWith1603AndItsResultInTheLog) {
   EXPECT_EQ(platform.restarts, 0);
   EXPECT_TRUE(LogHas("failed with result " + std::to_string(row.result) + ": " + failing)) << Log();
   EXPECT_TRUE(LogHas("end: jobs ended with result " + std::to_string(row.result)));
-  EXPECT_TRUE(LogHas("closing message: " + row.message)) << Log();
+  EXPECT_TRUE(LogHas("closing message " + row.message)) << Log();
   EXPECT_TRUE(LogHas("exit code 1603"));
   // The log names the file system that a font was left on, and only then.
   EXPECT_EQ(LogHas("left as it is: on FAT32 a rename does not replace a file in one crash-safe "
@@ -296,16 +300,19 @@ TEST_P(QuietFailureTest, AFailingJobEndsWith1603AndItsResultInTheLog) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, QuietFailureTest,
     testing::Values(
-        FailureRow{"FontUnreadable", Fault::kFontUnreadable, 1, Utf8(u8"改訂元ファイル(/fonts/")},
+        FailureRow{"FontUnreadable", Fault::kFontUnreadable, 1,
+                   Utf8(u8"114: 改訂元ファイル(/fonts/")},
         FailureRow{"PatchUndecodable", Fault::kPatchUndecodable, 7,
-                   Utf8(u8"改訂ファイル(FakeDemoFont")},
-        FailureRow{"SwapFails", Fault::kSwapFails, 10, Utf8(u8"テンポラリフォルダからフォント(")},
-        FailureRow{"OnFat", Fault::kOnFat, 10, Utf8(u8"テンポラリフォルダからフォント(")},
-        FailureRow{"ReadBackFails", Fault::kReadBackFails, 12,
-                   Utf8(u8"改訂後のフォントファイル(/fonts/FakeDemoFont-Style11.otf)の読み込み")},
+                   Utf8(u8"113: 改訂ファイル(FakeDemoFont")},
+        FailureRow{"SwapFails", Fault::kSwapFails, 10,
+                   Utf8(u8"121: テンポラリフォルダからフォント(")},
+        FailureRow{"OnFat", Fault::kOnFat, 10, Utf8(u8"121: テンポラリフォルダからフォント(")},
+        FailureRow{
+            "ReadBackFails", Fault::kReadBackFails, 12,
+            Utf8(u8"123: 改訂後のフォントファイル(/fonts/FakeDemoFont-Style11.otf)の読み込み")},
         FailureRow{
             "SwapCorrupts", Fault::kSwapCorrupts, 13,
-            Utf8(u8"改訂後のフォントファイル(/fonts/FakeDemoFont-Style11.otf)のベリファイ")}),
+            Utf8(u8"124: 改訂後のフォントファイル(/fonts/FakeDemoFont-Style11.otf)のベリファイ")}),
     [](const testing::TestParamInfo<FailureRow>& info) { return info.param.name; });
 
 TEST_F(QuietRunTest, ABrokenConfigurationEndsWith1603) {
@@ -313,7 +320,8 @@ TEST_F(QuietRunTest, ABrokenConfigurationEndsWith1603) {
   EXPECT_EQ(Run({"/quiet"}), 1603);
   ExpectNothingShown();
   ExpectNothingChanged();
-  EXPECT_TRUE(LogHas(Utf8(u8"message: 改訂プログラムの差分ファイルの読み込みに失敗しました。")));
+  EXPECT_TRUE(
+      LogHas(Utf8(u8"message 119: 改訂プログラムの差分ファイルの読み込みに失敗しました。")));
   EXPECT_TRUE(LogHas("refused: the embedded configuration (message 119)"));
 }
 
@@ -321,7 +329,7 @@ TEST_F(QuietRunTest, NoFontFoundEndsWith0) {
   for (size_t i = 0; i < 3; ++i) platform.files.erase(FontPath(i));
   EXPECT_EQ(Run({"/quiet"}), 0);
   ExpectNothingShown();
-  EXPECT_TRUE(LogHas(Utf8(u8"message: 該当するフォントがありませんでした。")));
+  EXPECT_TRUE(LogHas(Utf8(u8"message 107: 該当するフォントがありませんでした。")));
   EXPECT_TRUE(LogHas("exit code 0"));
 }
 
@@ -408,7 +416,7 @@ TEST_F(QuietRunTest, TheDialogsRunWithALogWritesItAndEndsWithTheDeploymentsCode)
   EXPECT_FALSE(ui.AnswersLeft());
   ExpectFonts(2);
   EXPECT_TRUE(LogHas("revised: " + FontPath(0), "/logs/r.log"));
-  EXPECT_TRUE(LogHas(Utf8(u8"closing message: 改訂が正常に終了しました。"), "/logs/r.log"));
+  EXPECT_TRUE(LogHas(Utf8(u8"closing message 105: 改訂が正常に終了しました。"), "/logs/r.log"));
   EXPECT_TRUE(LogHas("exit code 3010", "/logs/r.log"));
   EXPECT_EQ(platform.files.count(kLog), 0u);
 }

@@ -10,8 +10,11 @@
 # Each run is confined to a mount namespace where the folders other people's copies of fonts
 # may lie in (/tmp, /var/tmp, /work, /home, ...) are empty: the program revises whatever it
 # finds on the local disks, and it must find only the sandbox's fonts.
+# The runs speak Japanese (a ja locale) but the check after the revision, which speaks English.
 # Usage: quiet_run_test.sh REFONTIS DATA_DIR ARTIFACT_DIR
 set -euo pipefail
+export LANG=ja_JP.UTF-8
+unset LC_ALL LC_MESSAGES
 bin=$1 data=$(realpath "$2") artifacts=$3
 mkdir -p "$artifacts"
 artifacts=$(realpath "$artifacts")
@@ -142,8 +145,11 @@ expect_fonts new "after the quiet run"
 for stem in $stems; do
   grep -qF "revised: $sandbox/fonts/$stem.otf" "$sandbox/first.log" || fail "the log does not name $stem.otf as revised"
 done
-grep -qF "message: 改訂が正常に終了しました。" "$sandbox/first.log" || fail "the closing message is not in the log (or not UTF-8)"
-grep -qF "answered cancel (dialog 134)" "$sandbox/first.log" || fail "the restart was not declined"
+# Linux needs no restart: the closing message says the font cache was refreshed and asks nothing.
+grep -qF "message 127: 改訂が正常に終了しました。 /  / フォントのキャッシュを更新しました。" "$sandbox/first.log" ||
+  fail "the closing message is not Linux's, numbered, in the log (or not UTF-8)"
+grep -qF "answered OK (dialog 131)" "$sandbox/first.log" || fail "the closing message was not acknowledged"
+grep -qF "(dialog 134)" "$sandbox/first.log" && fail "a restart was offered"
 grep -qF "exit code 0" "$sandbox/first.log" || fail "the log lacks the exit code"
 leftover=$(cd "$sandbox/fonts" && ls | grep -v '\.otf$' || true)
 [ -z "$leftover" ] || fail "left beside the fonts: $leftover"
@@ -151,11 +157,13 @@ leftover=$(cd "$sandbox/tmp" && ls | grep -v -e '^refontis\.log$' -e '\.lock$' |
 [ -z "$leftover" ] || fail "left in the temporary folder: $leftover"
 echo "ok   --quiet: 0, the $count fonts revised byte for byte, each named in the log, no restart"
 
-# --- The check after: nothing left to revise.
+# --- The check after, under an English locale: nothing left to revise.
 fresh_log
-code=$(confined --check)
+code=$(LANG=C.UTF-8 confined --check)
 [ "$code" = 0 ] || fail "--check after the revision ended with $code, not 0"
 log_has "no installed font needs this revision" || fail "--check after does not say that nothing is left"
+log_has "message 107: No font that needs this revision was found." ||
+  fail "the message is not in English under an English locale"
 expect_fonts new "after the second --check"
 echo "ok   --check after: 0"
 
@@ -169,7 +177,7 @@ chattr -i "$sandbox/fonts/$held.otf"
 [ "$code" = "$(status 1603)" ] || fail "a failing job ended with $code, not 1603"
 grep -E "failed with result [0-9]+: $sandbox/fonts/$held.otf" "$log" >/dev/null || fail "the log lacks the failing job's result"
 grep -E "end: jobs ended with result [1-9][0-9]*" "$log" >/dev/null || fail "the log lacks the run's result code"
-log_has "closing message: " || fail "the log lacks the message the dialogs would show"
+grep -E "closing message 1[0-9]{2}: " "$log" >/dev/null || fail "the log lacks the message the dialogs would show"
 log_has "exit code 1603" || fail "the log lacks the exit code"
 cmp -s "$data/fonts/old/$held.old.otf" "$sandbox/fonts/$held.otf" || fail "the font that failed changed"
 expect_fonts mixed "after a failing job"

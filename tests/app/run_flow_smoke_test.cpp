@@ -31,7 +31,7 @@ TEST(RunFlowSmoke, TwoFontsAreRevisedAndARestartIsRequested) {
   EXPECT_FALSE(ui.AnswersLeft());
   EXPECT_EQ(ui.ModalTemplates(),
             (std::vector<int>{app::kStartDialog, app::kMainDialog, app::kNormalEndDialog}));
-  EXPECT_EQ(ui.ModalText(2, app::kEndText), app::LoadString(105));
+  EXPECT_EQ(ui.ModalText(2, app::kEndText), app::LoadString(105, platform::UiLanguage::kJapanese));
   EXPECT_EQ(platform.restarts, 1);
   EXPECT_EQ(platform.files["/fonts/" + fonts[0].stem + ".otf"], fonts[0].newFont);
   EXPECT_EQ(platform.files["/fonts/deep/" + fonts[1].stem + ".otf"], fonts[1].newFont);

@@ -83,7 +83,8 @@ std::string Msg(int id, const std::string& argument) {
 }
 
 TEST(RunFlowMessages, TheStringTableHoldsTheMessagesOfTheRun) {
-  for (const auto& [id, text] : Messages()) EXPECT_EQ(app::LoadString(id), text) << id;
+  for (const auto& [id, text] : Messages())
+    EXPECT_EQ(app::LoadString(id, platform::UiLanguage::kJapanese), text) << id;
 }
 
 // The single-instance name every copy holds, whatever its file name; fixed for good, or a copy
@@ -646,7 +647,6 @@ TEST_P(SuccessEndTest, AllFontsRevisedCacheAndDownloadsDeleted) {
                               {app::kNormalEndDialog, Msg(105)}}));
   EXPECT_EQ(MainResult(), kIdOk);
   EXPECT_EQ(platform.restarts, GetParam().restarts);
-  EXPECT_TRUE(platform.unicodeMessages.empty());  // code page 932: no refusal
   EXPECT_EQ(platform.instanceNames,
             (std::vector<std::string>{"refontis.EXE", kMachineWideInstanceName}));
   EXPECT_EQ(ListItems(), FontPaths(3));
@@ -1110,55 +1110,78 @@ TEST_F(RunFlowTest, RefusedRestartTellsTheUserToRestartByHand) {
   EXPECT_EQ(MainResult(), kIdOk);
 }
 
-std::string Utf8(std::u8string_view text) {
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
+// --- Language ---
 
-struct CodePageRow {
-  const char* name;
-  uint32_t codePage;
-  bool utf8Option;  // the refusal names the UTF-8 beta option
-};
-void PrintTo(const CodePageRow& row, std::ostream* os) { *os << row.name; }
+// The texts a user whose interface language is not Japanese reads, transcribed here.
+constexpr char kEnglish105[] =
+    "The fonts were revised successfully.\r\n\r\nWindows restarts so that the revised fonts take "
+    "effect.\r\nTo restart now, press \"Restart\".";
 
-class CodePageRefusalTest : public RunFlowTest, public testing::WithParamInterface<CodePageRow> {};
-
-TEST_P(CodePageRefusalTest, AnyCodePageBut932IsRefusedBeforeAnythingElse) {
+TEST_F(RunFlowTest, AnEnglishUserInterfaceReadsEveryTextInEnglish) {
   Install(2);
+  // The maker gave an English heading and an English line for the first title only.
+  const Bytes japanese = Configuration(fonts, 2, {"タイトル一", "タイトル二"});
+  std::string ini(japanese.begin(), japanese.end());
+  ini += "MAIN_TEXTTITLE_EN=English heading\r\nFONT_TEXTTITLE_EN1=Title one\r\n";
+  SetConfiguration(Bytes(ini.begin(), ini.end()));
   PlaceFonts();
-  platform.codePage = GetParam().codePage;
-  EXPECT_FALSE(Run());
+  platform.language = platform::UiLanguage::kEnglish;
+  ui.Answer(app::kStartDialog, kIdOk);
+  ui.Answer(app::kMainDialog, kIdCancel);
+  ui.Answer(app::kMessageDialog, kIdCancel);  // "No": the list stays
+  ui.Answer(app::kMainDialog, kIdOk);
+  ui.Answer(app::kNormalEndDialog, kIdCancel);
+  EXPECT_TRUE(Run());
 
-  ASSERT_EQ(platform.unicodeMessages.size(), 1u);
-  const auto& [caption, text] = platform.unicodeMessages[0];
-  EXPECT_NE(caption.find(Utf8(u8"改訂プログラム")), std::string::npos) << caption;
-  for (const char8_t* part :
-       {u8"日本語版Windows", u8"932", u8"This program needs Japanese Windows"}) {
-    EXPECT_NE(text.find(Utf8(part)), std::string::npos) << Utf8(part) << " in " << text;
+  EXPECT_EQ(Shown(), (Dialogs{{app::kStartDialog, ""},
+                              {app::kMainDialog, ""},
+                              {app::kMessageDialog,
+                               "The font revision will be stopped.\r\n\r\nTo stop, press "
+                               "\"Yes\";\r\nto go on, press \"No\"."},
+                              {app::kNormalEndDialog, kEnglish105}}));
+  std::map<int, std::string> start, column;
+  std::vector<std::string> lines;
+  for (const UiEvent& e : ui.transcript) {
+    if (e.kind == UiEvent::kText && e.templateId == app::kStartDialog) start[e.control] = e.text;
+    if (e.kind == UiEvent::kListColumn) column[e.control] = e.text;
+    if (e.kind == UiEvent::kText && e.templateId == app::kProgressDialog &&
+        (e.control == app::kProgressLine1 || e.control == app::kProgressLine2)) {
+      lines.push_back(e.text);
+    }
   }
-  const bool namesOption =
-      text.find(Utf8(u8"Beta: Use Unicode UTF-8 for worldwide language support")) !=
-          std::string::npos &&
-      text.find(Utf8(u8"ベータ: ワールドワイド言語サポートで Unicode UTF-8 を使用")) !=
-          std::string::npos;
-  EXPECT_EQ(namesOption, GetParam().utf8Option);
-  // Nothing else happened: no dialog, no mutex, no file opened or created, no font touched.
-  EXPECT_TRUE(ui.transcript.empty());
-  EXPECT_TRUE(platform.messages.empty());
-  EXPECT_TRUE(platform.instanceNames.empty());
-  EXPECT_TRUE(platform.created.empty());
-  EXPECT_TRUE(platform.opened.empty());
-  EXPECT_TRUE(platform.deletions.empty());
-  ExpectFonts(0);
+  EXPECT_EQ(start[app::kStartHeading], "English heading");
+  // Without an English line the Japanese one shows.
+  EXPECT_EQ(start[app::kStartLeft], "Title one\nタイトル二\n");
+  EXPECT_EQ(column[app::kFontList], "Font");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Revising " + FontPath(0) + ".");
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(std::all_of(line.begin(), line.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << "not English: " << line;
+  }
+  ExpectFonts(2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CodePageRefusalTest,
-                         testing::Values(CodePageRow{"Western1252", 1252, false},
-                                         CodePageRow{"Utf8Beta", 65001, true},
-                                         CodePageRow{"SimplifiedChinese936", 936, false}),
-                         [](const testing::TestParamInfo<CodePageRow>& info) {
-                           return info.param.name;
-                         });
+TEST_F(RunFlowTest, AJapaneseUserInterfaceKeepsTheJapaneseTitlesBesideEnglishOnes) {
+  Install(1);
+  const Bytes japanese = Configuration(fonts, 1, {"タイトル一"});
+  std::string ini(japanese.begin(), japanese.end());
+  ini += "MAIN_TEXTTITLE_EN=English heading\r\nFONT_TEXTTITLE_EN1=Title one\r\n";
+  SetConfiguration(Bytes(ini.begin(), ini.end()));
+  ui.Answer(app::kStartDialog, kIdOk);
+  ui.Answer(app::kOkDialog, kIdOk);  // nothing found
+  EXPECT_TRUE(Run());
+  std::map<int, std::string> start;
+  for (const UiEvent& e : ui.transcript) {
+    if (e.kind == UiEvent::kText && e.templateId == app::kStartDialog) start[e.control] = e.text;
+  }
+  EXPECT_EQ(start[app::kStartHeading], "Heading");
+  EXPECT_EQ(start[app::kStartLeft], "タイトル一\n");
+  const Dialogs shown = Shown();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(app::kOkDialog, Msg(107))),
+            shown.end());
+}
 
 }  // namespace
 }  // namespace refontis

@@ -35,7 +35,7 @@ TEST_F(StartPageLayout, TheRuleCountsCellsAsTheTerminalDrawsThem) {
 }
 
 TEST_F(StartPageLayout, ATitleAtTheLimitIsShownWholeInEitherColumn) {
-  const DialogTemplate& page = Template(kStartDialog);
+  const DialogTemplate& page = Template(kStartDialog, platform::UiLanguage::kJapanese);
   const ControlTemplate& left = *page.Control(kStartLeft);
   const ControlTemplate& right = *page.Control(kStartRight);
   const int limit = StartPageTitleCellLimit();
@@ -55,7 +55,7 @@ TEST_F(StartPageLayout, ATitleAtTheLimitIsShownWholeInEitherColumn) {
 }
 
 TEST_F(StartPageLayout, AHeadingAtTheLimitIsShownWholeOnItsLine) {
-  const DialogTemplate& page = Template(kStartDialog);
+  const DialogTemplate& page = Template(kStartDialog, platform::UiLanguage::kJapanese);
   const ControlTemplate& heading = *page.Control(kStartHeading);
   const int limit = StartPageHeadingCellLimit();
   EXPECT_EQ(limit, 71);  // 285 dialog units

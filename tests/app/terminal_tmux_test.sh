@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real terminal program under tmux: start page, search, list, 実行, progress, end dialog;
 # the demo fonts in a sandbox folder are revised afterwards; a second copy started meanwhile
-# ends at once. Usage: terminal_tmux_test.sh REFONTIS DATA_DIR ARTIFACT_DIR
+# ends at once; Linux needs no restart, and the closing message says so. A second run, under an
+# English locale, shows the English start page and is ended by Ctrl-C.
+# Usage: terminal_tmux_test.sh REFONTIS DATA_DIR ARTIFACT_DIR
 set -euo pipefail
 bin=$1 data=$2 artifacts=$3
 mkdir -p "$artifacts"
@@ -45,8 +47,11 @@ wait_for() {
   fail "'$text' did not appear ($name)"
 }
 
+# The first run speaks Japanese (a ja locale of messages), the second English (none).
 export TMPDIR=$sandbox/tmp LANG=C.UTF-8
-tmux -u -L "$socket" new-session -d -s run -x 140 -y 50 "$bin; echo \$? >$sandbox/exit; sleep 600"
+unset LC_ALL LC_MESSAGES
+tmux -u -L "$socket" new-session -d -s run -x 140 -y 50 \
+  "env LC_MESSAGES=ja_JP.UTF-8 $bin; echo \$? >$sandbox/exit; sleep 600"
 
 wait_for "書体を改訂版に更新します" start
 # Every title of the demo's start page is shown whole in its column.
@@ -66,7 +71,10 @@ for ((i = 0; i < 50; i++)); do [ -s "$sandbox/second" ] && break; sleep 0.1; don
 tmux -L "$socket" send-keys -t run Enter                       # 実行
 wait_for "フォントを改訂中" progress 60
 wait_for "改訂が正常に終了しました" success 300
-tmux -L "$socket" send-keys -t run Escape                      # キャンセル: no restart
+# Linux needs no restart: the closing message says so in its words and offers none.
+grep -qF "フォントのキャッシュを更新しました" "$artifacts/success.txt" || fail "the closing message is not Linux's"
+grep -qF "再起動" "$artifacts/success.txt" && fail "the closing message offers a restart"
+tmux -L "$socket" send-keys -t run Enter                       # はい
 for ((i = 0; i < 100; i++)); do [ -s "$sandbox/exit" ] && break; sleep 0.1; done
 [ "$(cat "$sandbox/exit" 2>/dev/null)" = 0 ] || fail "the program did not end with 0"
 
@@ -81,12 +89,16 @@ leftover=$(find "$sandbox/tmp" -type f ! -name '*.lock')
 # configuration file goes too.
 tmux -L "$socket" kill-session -t run
 rm -f "$sandbox/exit"
-tmux -u -L "$socket" new-session -d -s run -x 140 -y 50 "$bin; echo \$? >$sandbox/exit; sleep 600"
-wait_for "書体を改訂版に更新します" start-again
+tmux -u -L "$socket" new-session -d -s run -x 140 -y 50 \
+  "env LANG=C.UTF-8 $bin; echo \$? >$sandbox/exit; sleep 600"
+wait_for "Updates the 22 Refontis Demo fonts (OpenType)" start-again
+for text in "Next" "Stop" "- Demo Sans  Regular / Bold" "Enter: choose"; do
+  grep -qF -- "$text" "$artifacts/start-again.txt" || fail "the English start page lacks '$text'"
+done
 [ -n "$(find "$sandbox/tmp" -name '*.ini')" ] || fail "no temporary configuration while running"
 tmux -L "$socket" send-keys -t run C-c
 for ((i = 0; i < 50; i++)); do [ -s "$sandbox/exit" ] && break; sleep 0.1; done
 [ "$(cat "$sandbox/exit" 2>/dev/null)" = 130 ] || fail "Ctrl-C did not end the program with 130"
 [ -z "$(find "$sandbox/tmp" -name '*.ini')" ] || fail "Ctrl-C left the temporary configuration"
-tmux -L "$socket" capture-pane -p -t run | grep -qF "書体を改訂版に更新します" && fail "the screen was not given back"
+tmux -L "$socket" capture-pane -p -t run | grep -qF "Refontis Demo fonts" && fail "the screen was not given back"
 echo "PASS: $(ls "$data"/fonts/old/*.old.otf | wc -l) sandbox fonts revised through the terminal program; Ctrl-C cleans up"

@@ -66,10 +66,7 @@ class FakePlatform : public platform::Platform {
   std::string ExecutableStem() override { return executableStem; }
   platform::PathStyle GetPathStyle() const override { return style; }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  uint32_t AnsiCodePage() override { return codePage; }
-  void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override {
-    unicodeMessages.emplace_back(utf8Caption, utf8Text);
-  }
+  platform::UiLanguage UserLanguage() override { return language; }
   bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes) override {
     if (failingAppends.count(path) != 0) return false;
     auto& file = files[path];
@@ -182,8 +179,7 @@ class FakePlatform : public platform::Platform {
   bool administrator = true;
   int restarts = 0;
   bool restartSucceeds = true;  // false: the system refused the restart
-  uint32_t codePage = 932;
-  std::vector<std::pair<std::string, std::string>> unicodeMessages;  // caption, text (UTF-8)
+  platform::UiLanguage language = platform::UiLanguage::kJapanese;
   std::vector<std::vector<std::string>> fontChanges;
   std::string systemFolder;
   bool redirectionOff = false;

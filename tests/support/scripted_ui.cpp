@@ -25,7 +25,7 @@ class ScriptedWindow : public app::DialogWindow {
  public:
   ScriptedWindow(ScriptedUi& ui, int templateId, app::DialogEvents& events, bool modal)
       : ui_(ui), templateId_(templateId), events_(events), modal_(modal) {
-    for (const auto& c : app::Template(templateId).controls) {
+    for (const auto& c : app::Template(templateId, ui.Language()).controls) {
       if (c.id >= 0) texts_[c.id] = c.text;
     }
   }
@@ -65,10 +65,12 @@ class ScriptedWindow : public app::DialogWindow {
     ui_.transcript.push_back(Event(UiEvent::kListColumn, templateId_, id, width, heading));
   }
   void ListSetFullRowSelect(int) override {}
-  void ListInsertItem(int id, int index, const std::string& text) override {
+  void ListInsertItem(int id, int index, const std::string& text, const std::string&) override {
     ui_.transcript.push_back(Event(UiEvent::kListItem, templateId_, id, index, text));
   }
-  bool HasSystemMenu() const override { return app::Template(templateId_).systemMenu; }
+  bool HasSystemMenu() const override {
+    return app::Template(templateId_, ui_.Language()).systemMenu;
+  }
   void AppendSystemMenuItem(int, const std::string& text) override { aboutItem_ = text; }
   void SetIcons() override {}
 

@@ -349,6 +349,13 @@ CASES = [
     ('a heading one cell too wide', text_file('updater.ini', '[updater]\nheading=' + '\u3000' * 35 + 'xy\n'
                                               'title1=a\nproducts=12345\n'),
      'updater.ini', 'heading is 72 cells wide, its start-page line holds 71'),
+    ('an English heading one cell too wide', ini(extra='heading.en=' + 'x' * 72 + '\n'), 'updater.ini',
+     'heading.en is 72 cells wide, its start-page line holds 71'),
+    ('an English title one cell too wide', ini(extra='title1.en=' + 'x' * 36 + '\n'), 'updater.ini',
+     'title1.en is 36 cells wide, its start-page column holds 35'),
+    ('an English line for a title that does not exist', ini(extra='title4.en=Four\n'), 'updater.ini',
+     'title4.en has no title4 to translate'),
+    ('an empty English title', ini(extra='title2.en=\n'), 'updater.ini', 'title2.en is empty'),
     ('more titles than the start page shows', ini(titles=['t%d' % i for i in range(15)]), 'updater.ini',
      '15 title lines, the start page shows 14'),
     ('a gap in the title numbers', ini(titles=[], extra='title1=a\ntitle3=c\n'), 'updater.ini',
@@ -421,6 +428,12 @@ ACCEPTED = [
      lambda o: ['FONT_TEXTTITLE%d=%s' % (i, t) for i, t in enumerate(TITLES_14, 1)] ==
      [line for line in ini_lines(o) if line.startswith('FONT_TEXTTITLE')] and
      ini_lines(o)[ini_lines(o).index('[UPDATE_STARTDLG_STRING]') + 2] == 'MAXNUM=14'),
+    # Without English lines (the good folder) the configuration has none, and the Japanese show.
+    ('English lines for the heading and the second title of 35 cells',
+     ini(extra='heading.en=Test updater (3 fonts)\ntitle2.en=' + 'x' * 35 + '\n'),
+     lambda o: ini_lines(o)[-3:] == ['MAIN_TEXTTITLE_EN=Test updater (3 fonts)',
+                                     'FONT_TEXTTITLE_EN2=' + 'x' * 35, ''] and
+     'FONT_TEXTTITLE2=' + TITLES[1] in ini_lines(o)),
     ('a font name of 32 bytes', both(font('old/%s.otf' % S, lambda f: set_full_name(f, 'N' * 32)),
                                      font('new/%s.otf' % S, lambda f: set_full_name(f, 'N' * 32))),
      lambda o: patch_name(o, S) == b'N' * 32),

@@ -1,6 +1,7 @@
 // unicodetext.exe: what the windows of other programs show, read through the Unicode calls, so
 // that it reads correctly under any code page (wintext.exe reads code page 932 texts).
 //   unicodetext.exe acp             the system's ANSI code page
+//   unicodetext.exe uilang          the user's interface language (GetUserDefaultUILanguage), hex
 //   unicodetext.exe dump            every visible top-level window: its title, then the text
 //                                   of each of its controls, indented; UTF-8
 //   unicodetext.exe ok FRAGMENT     presses OK in the visible windows that show FRAGMENT (ASCII)
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
     std::printf("%u\n", GetACP());
     return 0;
   }
+  if (command == "uilang") {
+    std::printf("%04x\n", static_cast<unsigned>(GetUserDefaultUILanguage()));
+    return 0;
+  }
   if (command == "dump") {
     for (HWND h : VisibleTopLevel()) {
       std::printf("%s\n", Escaped(Text(h)).c_str());
@@ -88,6 +93,6 @@ int main(int argc, char** argv) {
     }
     return pressed > 0 ? 0 : 2;
   }
-  std::fprintf(stderr, "usage: unicodetext.exe acp | dump | ok FRAGMENT\n");
+  std::fprintf(stderr, "usage: unicodetext.exe acp | uilang | dump | ok FRAGMENT\n");
   return 1;
 }

@@ -10,35 +10,53 @@
 //   wintext.exe count TITLE ID          the number of items of a list view
 //   wintext.exe extent TITLE ID         the control's client width, then for every line of its
 //                                       text its width in pixels in the control's font and the line
-// TITLE matches any part of a visible window's title. Output is UTF-8. Exit 2 without window.
+//   wintext.exe fit EXE LANGID          every dialog of EXE's resources in that language (hex,
+//                                       411 or 409), made here: each text of a static or button,
+//                                       and each message of its string table in the control that
+//                                       shows it, against the control: "ok" or "over", the
+//                                       dialog, the control, the pixels needed and given, the text
+// TITLE matches any part of a visible window's title. Texts are read through the Unicode calls,
+// whatever the system's code page. Output is UTF-8. Exit 2 without window.
 #include <windows.h>
 // After windows.h, which they build on.
 #include <commctrl.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string ToUtf8(const std::string& ansi) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, w.data(), n);
+std::string ToUtf8(const std::wstring& w) {
   const int m = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(m), '\0');
+  std::string out(static_cast<size_t>(m > 0 ? m : 1), '\0');
   WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, out.data(), m, nullptr, nullptr);
   if (!out.empty() && out.back() == '\0') out.pop_back();
   return out;
 }
 
-std::string Text(HWND h) {
-  char buffer[8192] = {};
-  SendMessageA(h, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
-  return buffer;
+// The arguments as given, through the Unicode command line: a Japanese title reaches this
+// program whatever the system's code page.
+std::vector<std::wstring> WideArguments() {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::wstring> arguments;
+  for (int i = 0; i < count; ++i) arguments.emplace_back(wide[i]);
+  LocalFree(wide);
+  return arguments;
 }
+
+std::wstring WideText(HWND h) {
+  std::vector<wchar_t> buffer(8192, L'\0');
+  SendMessageW(h, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+  return buffer.data();
+}
+
+std::string Text(HWND h) { return ToUtf8(WideText(h)); }
 
 BOOL CALLBACK CollectVisible(HWND h, LPARAM p) {
   if (IsWindowVisible(h)) reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
@@ -51,9 +69,9 @@ std::vector<HWND> Visible() {
   return windows;
 }
 
-HWND Find(const char* title) {
+HWND Find(const std::wstring& wanted) {
   for (HWND h : Visible()) {
-    if (Text(h).find(title) != std::string::npos) return h;
+    if (WideText(h).find(wanted) != std::wstring::npos) return h;
   }
   return nullptr;
 }
@@ -89,6 +107,131 @@ void Escape(const std::string& s) {
   }
 }
 
+INT_PTR CALLBACK NoHandling(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// The texts of a string table in one language, by id.
+std::map<int, std::wstring> StringTable(HMODULE module, LANGID language) {
+  std::map<int, std::wstring> strings;
+  for (int block = 1; block <= 64; ++block) {
+    HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(block), language);
+    if (found == nullptr) continue;
+    const auto* words = static_cast<const WCHAR*>(LockResource(LoadResource(module, found)));
+    const DWORD size = SizeofResource(module, found) / 2;
+    DWORD at = 0;
+    for (int i = 0; i < 16 && at < size; ++i) {
+      const DWORD length = words[at++];
+      if (length > 0 && at + length <= size) {
+        strings[(block - 1) * 16 + i] = std::wstring(words + at, length);
+      }
+      at += length;
+    }
+  }
+  return strings;
+}
+
+// Measures `text` as `control` lays it out; prints one line and returns whether it fits.
+bool Measure(HWND control, int dialogId, const std::wstring& text) {
+  wchar_t cls[32] = {};
+  GetClassNameW(control, cls, 32);
+  const LONG style = GetWindowLongW(control, GWL_STYLE);
+  RECT area{};
+  GetClientRect(control, &area);
+  UINT flags = DT_CALCRECT | DT_EXPANDTABS;
+  bool scrolls = false;
+  if (lstrcmpiW(cls, L"Edit") == 0) {
+    SendMessageW(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+    flags |= DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
+    scrolls = (style & WS_VSCROLL) != 0;
+  } else if (lstrcmpiW(cls, L"Button") == 0) {
+    flags |= DT_SINGLELINE;
+    area.right -= 4;  // the button's edge
+  } else if ((style & SS_TYPEMASK) != SS_LEFTNOWORDWRAP) {
+    flags |= DT_WORDBREAK;
+  }
+  HDC dc = GetDC(control);
+  HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT need{0, 0, area.right - area.left, 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need, flags);
+  SelectObject(dc, previous);
+  ReleaseDC(control, dc);
+  const long needW = need.right - need.left, needH = need.bottom - need.top;
+  const long haveW = area.right - area.left, haveH = area.bottom - area.top;
+  // A scrolling edit shows a taller text through its scroll bar.
+  const bool fits = needW <= haveW && (needH <= haveH || scrolls);
+  std::printf("%s %d %d %ldx%ld/%ldx%ld ", fits ? "ok" : "over", dialogId, GetDlgCtrlID(control),
+              needW, needH, haveW, haveH);
+  Escape(ToUtf8(text));
+  std::printf("\n");
+  return fits;
+}
+
+// The dialogs of `exe` in `language`, each text against its control.
+int Fit(const char* exe, LANGID language) {
+  HMODULE module = LoadLibraryExA(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr) return 3;
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  const std::map<int, std::wstring> strings = StringTable(module, language);
+  // Which dialog shows which messages, in which control.
+  const std::map<int, std::pair<int, std::vector<int>>> messages = {
+      {132, {1017, {102, 116}}},
+      {133, {1017, {107, 108, 109, 110, 111, 112, 119, 125}}},
+      {131, {1013, {106, 113, 114, 120, 121, 122, 123, 124, 127}}},
+      {134, {1013, {105, 126}}},
+  };
+  const std::wstring samplePath = L"C:\\Windows\\Fonts\\RefontisDemoSans-Regular.otf";
+  int over = 0, measured = 0;
+  for (int id : {100, 102, 129, 130, 131, 132, 133, 134, 170}) {
+    HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(id), language);
+    if (found == nullptr) {
+      std::printf("missing %d\n", id);
+      ++over;
+      continue;
+    }
+    const auto* dialogTemplate =
+        static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(module, found)));
+    HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialogTemplate, nullptr,
+                                             NoHandling, 0);
+    if (dialog == nullptr) {
+      std::printf("uncreatable %d\n", id);
+      ++over;
+      continue;
+    }
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      const int control = GetDlgCtrlID(child);
+      // The start page's heading and columns take the configuration's lines at run time.
+      if (id == 129 && (control == 1023 || control == 1024 || control == 1026)) continue;
+      if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) continue;  // no text
+      const std::wstring text = WideText(child);
+      if (text.empty()) continue;
+      ++measured;
+      if (!Measure(child, id, text)) ++over;
+    }
+    const auto shown = messages.find(id);
+    if (shown != messages.end()) {
+      HWND control = GetDlgItem(dialog, shown->second.first);
+      for (int message : shown->second.second) {
+        const auto text = strings.find(message);
+        if (text == strings.end()) {
+          std::printf("missing message %d\n", message);
+          ++over;
+          continue;
+        }
+        std::wstring filled = text->second;
+        const size_t at = filled.find(L"%s");
+        if (at != std::wstring::npos) filled.replace(at, 2, samplePath);
+        ++measured;
+        if (!Measure(control, id, filled)) ++over;
+      }
+    }
+    DestroyWindow(dialog);
+  }
+  std::printf("%d texts measured, %d over\n", measured, over);
+  return over == 0 && measured > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,7 +240,7 @@ int main(int argc, char** argv) {
   if (command == "windows") {
     for (HWND h : Visible()) {
       std::printf("%p ", static_cast<void*>(h));
-      Escape(ToUtf8(Text(h)));
+      Escape(Text(h));
       std::printf("\n");
     }
     return 0;
@@ -121,8 +264,8 @@ int main(int argc, char** argv) {
       char cls[64] = {};
       GetClassNameA(h, cls, sizeof cls);
       // GetWindowTextA sends nothing to another process's window: a busy owner cannot block it.
-      char title[256] = {};
-      GetWindowTextA(h, title, sizeof title);
+      wchar_t title[256] = {};
+      GetWindowTextW(h, title, 256);
       std::printf("window %p %s %s ", static_cast<void*>(h),
                   IsWindowVisible(h) ? "visible" : "hidden", cls);
       Escape(ToUtf8(title));
@@ -130,7 +273,10 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  HWND window = Find(argv[2]);
+  if (command == "fit" && argc > 3) {
+    return Fit(argv[2], static_cast<LANGID>(std::strtoul(argv[3], nullptr, 16)));
+  }
+  HWND window = Find(WideArguments().at(2));
   if (window == nullptr) return 2;
   if (command == "list") {
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
@@ -138,7 +284,7 @@ int main(int argc, char** argv) {
       char cls[64] = {};
       GetClassNameA(child, cls, sizeof cls);
       std::printf("%d %s ", GetDlgCtrlID(child), cls);
-      Escape(ToUtf8(Text(child)));
+      Escape(Text(child));
       std::printf("\n");
     }
     return 0;
@@ -147,28 +293,28 @@ int main(int argc, char** argv) {
   HWND control = GetDlgItem(window, std::atoi(argv[3]));
   if (control == nullptr) return 3;
   if (command == "text") {
-    Escape(ToUtf8(Text(control)));
+    Escape(Text(control));
     std::printf("\n");
   } else if (command == "click") {
-    PostMessageA(control, BM_CLICK, 0, 0);
+    PostMessageW(control, BM_CLICK, 0, 0);
   } else if (command == "count") {
-    std::printf("%ld\n", static_cast<long>(SendMessageA(control, LVM_GETITEMCOUNT, 0, 0)));
+    std::printf("%ld\n", static_cast<long>(SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)));
   } else if (command == "extent") {
     RECT client{};
     GetClientRect(control, &client);
     std::printf("%ld\n", static_cast<long>(client.right - client.left));
     HDC dc = GetDC(control);
     HGDIOBJ previous =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    const std::string text = Text(control);
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    const std::wstring text = WideText(control);
     size_t start = 0;
     while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      size_t end = text.find(L'\n', start);
+      if (end == std::wstring::npos) end = text.size();
+      std::wstring line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == L'\r') line.pop_back();
       SIZE size{};
-      GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
+      GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size);
       std::printf("%ld ", static_cast<long>(size.cx));
       Escape(ToUtf8(line));
       std::printf("\n");

@@ -71,6 +71,26 @@ void WriteControl(std::ostream& out, const app::ControlTemplate& c) {
   }
 }
 
+void WriteDialogsAndStrings(std::ostream& out, platform::UiLanguage language) {
+  for (const auto& t : app::DialogTemplates(language)) {
+    std::string style = "DS_MODALFRAME | DS_SETFONT | DS_3DLOOK | WS_POPUP | WS_CAPTION";
+    if (t.systemMenu) style += " | WS_SYSMENU";
+    if (t.centered) style += " | DS_CENTER";
+    out << t.id << " DIALOGEX 0, 0, " << t.width << ", " << t.height << "\n"
+        << "STYLE " << style << "\n"
+        << "CAPTION " << Quote(t.title) << "\n"
+        << "FONT " << t.fontSize << ", " << Quote(t.fontName) << "\n"
+        << "BEGIN\n";
+    for (const auto& c : t.controls) WriteControl(out, c);
+    out << "END\n\n";
+  }
+  out << "STRINGTABLE\nBEGIN\n";
+  for (const auto& [id, text] : app::StringTable(language)) {
+    out << "    " << id << ", " << Quote(text) << "\n";
+  }
+  out << "END\n";
+}
+
 }  // namespace
 
 void WriteResourceScript(std::ostream& out, const std::vector<RcResource>& resources,
@@ -84,21 +104,8 @@ void WriteResourceScript(std::ostream& out, const std::vector<RcResource>& resou
       << app::kIconResource << " ICON " << Quote(iconPath) << "\n";
   for (const auto& r : resources) out << r.id << " " << r.type << " " << Quote(r.path) << "\n";
   out << "\n";
-  for (const auto& t : app::DialogTemplates()) {
-    std::string style = "DS_MODALFRAME | DS_SETFONT | DS_3DLOOK | WS_POPUP | WS_CAPTION";
-    if (t.systemMenu) style += " | WS_SYSMENU";
-    if (t.centered) style += " | DS_CENTER";
-    out << t.id << " DIALOGEX 0, 0, " << t.width << ", " << t.height << "\n"
-        << "STYLE " << style << "\n"
-        << "CAPTION " << Quote(t.title) << "\n"
-        << "FONT " << t.fontSize << ", " << Quote(t.fontName) << "\n"
-        << "BEGIN\n";
-    for (const auto& c : t.controls) WriteControl(out, c);
-    out << "END\n\n";
-  }
-  out << "STRINGTABLE\nBEGIN\n";
-  for (const auto& [id, text] : app::StringTable()) out << "    " << id << ", " << Quote(text) << "\n";
-  out << "END\n\n"
+  WriteDialogsAndStrings(out, platform::UiLanguage::kJapanese);
+  out << "\n"
          "VS_VERSION_INFO VERSIONINFO\n"
          " FILEVERSION 1,0,0,0\n"
          " PRODUCTVERSION 1,0,0,0\n"
@@ -121,7 +128,10 @@ void WriteResourceScript(std::ostream& out, const std::vector<RcResource>& resou
          "    BEGIN\n"
          "        VALUE \"Translation\", 0x411, 932\n"
          "    END\n"
-         "END\n";
+         "END\n\n"
+         "// The same dialogs and strings for users whose interface language is not Japanese.\n"
+         "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n\n";
+  WriteDialogsAndStrings(out, platform::UiLanguage::kEnglish);
 }
 
 }  // namespace refontis::tools

@@ -9,6 +9,7 @@
 
 #include "cli_support.h"
 #include "commands.h"
+#include "make_updater/english_texts.h"
 #include "make_updater/maker_checks.h"
 #include "make_updater/maker_folder.h"
 #include "make_updater/signing.h"
@@ -164,7 +165,8 @@ int MakeUpdaterCommand(int argc, char** argv) {
     problems.push_back(pfx + ": --sign signs refontis.exe, and no Windows program is named");
   }
   const MakerFolder folder = ReadMakerFolder(makerDir, &problems);
-  const UpdaterTexts texts = CheckTexts(folder, &problems);
+  UpdaterTexts texts = CheckTexts(folder, &problems);
+  CheckEnglishTexts(folder, &texts, &problems);
   platform::Platform& platform = platform::NativePlatform();
   // Each pair is built as soon as it passes its checks, with the fonts the checks loaded (large
   // fonts are read and parsed once); after the first problem the remaining pairs are only

@@ -30,15 +30,14 @@ void LogStart(DeployLog& log, platform::Platform& platform,
   const int osCode = GetOSVersionCode(platform, &name);
   log.Line("system: " + (name.empty() ? std::string("unreadable") : name) + " (OS code " +
            std::to_string(osCode) +
-           "), administrator: " + (platform.IsAdministrator() ? "yes" : "no"));
+           "), administrator: " + (platform.IsAdministrator() ? "yes" : "no") + ", language: " +
+           (platform.UserLanguage() == platform::UiLanguage::kJapanese ? "Japanese" : "English"));
 }
 
 std::string EndText(const RunOutcome& outcome) {
   switch (outcome.end) {
     case RunEnd::kUnfinished:
       return "the run ended without an outcome";
-    case RunEnd::kCodePageRefused:
-      return "refused: the system's code page is not 932";
     case RunEnd::kAnotherCopy:
       return "another copy of the program is running";
     case RunEnd::kNoDesktop:
@@ -67,7 +66,8 @@ std::string EndText(const RunOutcome& outcome) {
 void LogEnd(DeployLog& log, const RunOutcome& outcome, int exitCode) {
   log.Line("end: " + EndText(outcome));
   if (outcome.end == RunEnd::kRevised) {
-    log.Line("closing message: " + outcome.closingText);
+    log.Line("closing message " + std::to_string(outcome.closingMessage) + ": " +
+             outcome.closingText);
     if (outcome.restartStarted) {
       log.Line("restart: started");
     } else if (outcome.restartAsked) {
@@ -125,9 +125,6 @@ int RunProgram(std::span<const std::string> arguments, SwitchStyle style, Ui& di
         std::string(style == SwitchStyle::kWindows ? "/quiet" : "--quiet"));
     reason.Line("exit code " + std::to_string(exitCode));
     return exitCode;
-  }
-  if (outcome.end == RunEnd::kCodePageRefused && silent) {
-    log.Utf8Line(CodePageRefusalText(platform.AnsiCodePage()));
   }
   // Without arguments the program ends as it always did.
   if (!options.any) return 0;

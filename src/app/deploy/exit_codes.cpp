@@ -25,8 +25,6 @@ int RevisionExitCode(const RunOutcome& outcome) {
 
 int ExitCodeFor(const RunOutcome& outcome, RunKind kind) {
   switch (outcome.end) {
-    case RunEnd::kCodePageRefused:
-      return kExitUnsupportedSystem;
     case RunEnd::kAnotherCopy:
       return kExitAnotherCopy;
     case RunEnd::kNoDesktop:

@@ -11,8 +11,8 @@ namespace {
 
 class QuietWindow : public DialogWindow {
  public:
-  explicit QuietWindow(int templateId) : templateId_(templateId) {
-    for (const DialogTemplate& t : DialogTemplates()) {
+  QuietWindow(int templateId, platform::UiLanguage language) : templateId_(templateId) {
+    for (const DialogTemplate& t : DialogTemplates(language)) {
       if (t.id != templateId) continue;
       for (const ControlTemplate& c : t.controls) {
         if (c.id >= 0) texts_[c.id] = c.text;
@@ -36,7 +36,7 @@ class QuietWindow : public DialogWindow {
   }
   void ListInsertColumn(int, const std::string&, int) override {}
   void ListSetFullRowSelect(int) override {}
-  void ListInsertItem(int, int, const std::string&) override { ++listItems_; }
+  void ListInsertItem(int, int, const std::string&, const std::string&) override { ++listItems_; }
   bool HasSystemMenu() const override { return false; }
   void AppendSystemMenuItem(int, const std::string&) override {}
   void SetIcons() override {}
@@ -97,10 +97,15 @@ int QuietUi::Answer(int templateId, int listItems) const {
 }
 
 int QuietUi::RunModal(int templateId, DialogEvents& events, DialogWindow*) {
-  QuietWindow window(templateId);
+  QuietWindow window(templateId, Language());
   events.OnInitDialog(window);
   const std::string message = MessageOf(window);
-  if (!message.empty()) log_.Line("message: " + message);
+  // Named by its number too: a reader of another language can look it up.
+  if (!message.empty()) {
+    const int id = events.MessageId();
+    log_.Line((id != 0 ? "message " + std::to_string(id) + ": " : std::string("message: ")) +
+              message);
+  }
   for (int asked = 0; !window.Ended(); ++asked) {
     if (asked == kMaxAnswersPerDialog) {
       log_.Line("dialog " + std::to_string(templateId) + " did not end: closed with cancel");
@@ -119,7 +124,7 @@ int QuietUi::RunModal(int templateId, DialogEvents& events, DialogWindow*) {
 
 std::unique_ptr<DialogWindow> QuietUi::CreateModeless(int templateId, DialogEvents&,
                                                       DialogWindow*) {
-  return std::make_unique<QuietWindow>(templateId);
+  return std::make_unique<QuietWindow>(templateId, Language());
 }
 
 }  // namespace refontis::app::deploy

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "app/dialog_resources.h"
+#include "app/language/program_texts.h"
 #include "app/terminal/terminal_layout.h"
 #include "app/terminal/terminal_text.h"
 
@@ -50,7 +51,7 @@ void PutText(int row, int col, const std::wstring& text, attr_t attributes = A_N
 class TerminalWindow : public DialogWindow {
  public:
   TerminalWindow(TerminalUi& ui, int templateId, DialogEvents& events, bool modal)
-      : ui_(ui), t_(Template(templateId)), events_(events), modal_(modal) {
+      : ui_(ui), t_(Template(templateId, ui.Language())), events_(events), modal_(modal) {
     for (const auto& c : t_.controls) {
       if (c.id >= 0) texts_[c.id] = c.text;
       if (c.kind == ControlKind::kButton || c.kind == ControlKind::kDefaultButton) {
@@ -81,7 +82,7 @@ class TerminalWindow : public DialogWindow {
   }
   void ListInsertColumn(int, const std::string& heading, int) override { listHeading_ = heading; }
   void ListSetFullRowSelect(int) override {}
-  void ListInsertItem(int, int index, const std::string& text) override {
+  void ListInsertItem(int, int index, const std::string& text, const std::string&) override {
     items_.insert(items_.begin() + std::min<size_t>(static_cast<size_t>(index), items_.size()),
                   text);
   }
@@ -142,8 +143,8 @@ class TerminalWindow : public DialogWindow {
         case ControlKind::kButton:
         case ControlKind::kDefaultButton: {
           const bool isDefault = c.kind == ControlKind::kDefaultButton;
-          const std::wstring label = (isDefault ? L"<" : L"[") + TerminalLines(c.text).front() +
-                                     (isDefault ? L">" : L"]");
+          const std::wstring label =
+              (isDefault ? L"<" : L"[") + TerminalLines(c.text).front() + (isDefault ? L">" : L"]");
           const bool focused = top && FocusedButton() == c.id;
           PutText(y + h / 2, x + std::max(0, (w - DisplayWidth(label)) / 2), label,
                   focused ? A_REVERSE : (isDefault ? A_BOLD : A_NORMAL));
@@ -163,7 +164,8 @@ class TerminalWindow : public DialogWindow {
           const int visibleRows = std::max(1, h - 1);
           const int first = std::min(scroll_, std::max(0, static_cast<int>(items_.size()) - 1));
           for (int r = 0; r < visibleRows && first + r < static_cast<int>(items_.size()); ++r) {
-            PutText(y + 1 + r, x, FitWidth(TerminalLines(items_[static_cast<size_t>(first + r)]).front(), w));
+            PutText(y + 1 + r, x,
+                    FitWidth(TerminalLines(items_[static_cast<size_t>(first + r)]).front(), w));
           }
           break;
         }
@@ -242,13 +244,14 @@ void TerminalUi::Redraw() {
   for (TerminalWindow* w : stack_) {
     if (w->IsVisible()) w->Draw(w == top);
   }
-  std::string footer = "Tab/←→: 移動";
+  const auto key = [this](ProgramTextId id) { return ProgramText(id, Language()); };
+  std::string footer = key(ProgramTextId::kKeyMove);
   if (top != nullptr && top->Modal()) {
-    footer += "  Enter: 決定";
-    if (top->HasCancel()) footer += "  Esc: 取消";
-    if (top->AboutCommand() != 0) footer += "  F2: バージョン情報";
+    footer += "  " + key(ProgramTextId::kKeyChoose);
+    if (top->HasCancel()) footer += "  " + key(ProgramTextId::kKeyCancel);
+    if (top->AboutCommand() != 0) footer += "  " + key(ProgramTextId::kKeyVersion);
   } else if (top != nullptr) {
-    footer += "  Space: 中止ボタン";
+    footer += "  " + key(ProgramTextId::kKeyStopButton);
   }
   PutText(LINES - 1, 0, TerminalLines(footer).front(), A_DIM);
   refresh();
@@ -281,7 +284,8 @@ bool TerminalUi::HandleKey(int key) {
     case '\r':
     case KEY_ENTER:
       // The progress pages refuse Enter and Escape.
-      if (top->Modal() && top->FocusedButton() >= 0) top->Events().OnCommand(*top, top->FocusedButton());
+      if (top->Modal() && top->FocusedButton() >= 0)
+        top->Events().OnCommand(*top, top->FocusedButton());
       break;
     case ' ':
       if (top->FocusedButton() >= 0) top->Events().OnCommand(*top, top->FocusedButton());

@@ -1,5 +1,5 @@
-// The Win32 back-end of the user interface: the dialogs from the templates in the resources,
-// over DialogBoxParamA / CreateDialogParamA.
+// The Win32 back-end of the user interface: the dialogs from the templates of the run's language
+// in the resources, over DialogBoxIndirectParamW / CreateDialogIndirectParamW.
 #pragma once
 
 #include <memory>

@@ -77,8 +77,7 @@ class PosixWritableFile : public WritableFile {
 
 }  // namespace
 
-std::unique_ptr<ReadableFile> PosixPlatform::OpenForRead(const std::string& path,
-                                                         ShareMode mode) {
+std::unique_ptr<ReadableFile> PosixPlatform::OpenForRead(const std::string& path, ShareMode mode) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   // Exclusive reading is advisory here: a writer that takes the lock is kept out.
@@ -100,18 +99,12 @@ std::unique_ptr<WritableFile> PosixPlatform::CreateForWrite(const std::string& p
 
 bool PosixPlatform::DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-std::optional<std::span<const uint8_t>> PosixPlatform::FindResource(std::string_view type,
-                                                                    int id) {
+std::optional<std::span<const uint8_t>> PosixPlatform::FindResource(std::string_view type, int id) {
   return resources_.Find(type, id);
 }
 
 void PosixPlatform::ShowMessage(const std::string& text) {
   std::fprintf(stderr, "%s\n", Cp932ToUtf8(text).c_str());
-}
-
-void PosixPlatform::ShowUnicodeMessage(const std::string& utf8Caption,
-                                       const std::string& utf8Text) {
-  std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
 }
 
 Platform& NativePlatform() {

@@ -42,8 +42,7 @@ class PosixPlatform : public Platform {
   std::string ExecutableStem() override;
   PathStyle GetPathStyle() const override { return PathStyle::kPosix; }
   void ShowMessage(const std::string& text) override;
-  uint32_t AnsiCodePage() override { return 932; }  // texts are converted on their way out
-  void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override;
+  UiLanguage UserLanguage() override;
   bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes) override;
   // The temporary folder: the log itself refuses what is not this user's own.
   std::string LogFolder() override { return TempFolder(); }

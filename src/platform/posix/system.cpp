@@ -19,7 +19,8 @@ extern char** environ;
 namespace refontis::platform {
 namespace {
 
-// Runs a program found on PATH and waits for it; its exit status, or -1 when it did not run.
+// Runs a program (a path, or a name found on PATH), never through a shell, and waits for it; its
+// exit status, or -1 when it did not run.
 int Run(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -59,7 +60,15 @@ void PosixPlatform::NotifyFontChange(const std::vector<std::string>& fontPaths) 
     if (slash != std::string::npos) folders.insert(path.substr(0, slash + 1));
   }
   if (folders.empty()) return;
-  std::vector<std::string> argv = {"fc-cache"};
+  // A root process takes the system's own fc-cache, not the first one a PATH names.
+  std::string program = "fc-cache";
+  for (const char* candidate : {"/usr/bin/fc-cache", "/bin/fc-cache", "/usr/local/bin/fc-cache"}) {
+    if (access(candidate, X_OK) == 0) {
+      program = candidate;
+      break;
+    }
+  }
+  std::vector<std::string> argv = {program};
   argv.insert(argv.end(), folders.begin(), folders.end());
   Run(argv);  // without fontconfig installed there is no cache to refresh
 }

@@ -1,12 +1,12 @@
 // The Win32 back-end of the platform layer.
-#include "platform/win32/windows_api.h"
-
 #include <cstdlib>
 #include <ctime>
 #include <vector>
 
+#include "platform/private_profile.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/windows_api.h"
 
 namespace refontis::platform {
 namespace {
@@ -83,13 +83,22 @@ std::string Cp932FromWide(const std::wstring& wide) {
   return out;
 }
 
+// The profile calls read a file that is not Unicode in the system's code page; the program's
+// profiles are code page 932 texts. Under another code page (1252, 936, 65001) they are read as
+// the calls read them under 932, by the program's own reader; nothing under 932.
+std::optional<PrivateProfile> Cp932ProfileUnderOtherCodePage(Platform& platform,
+                                                             const std::string& path) {
+  if (GetACP() == 932) return std::nullopt;
+  const auto bytes = ReadWholeFile(platform, path, ShareMode::kShared, 0);
+  return bytes ? PrivateProfile::Parse(*bytes) : PrivateProfile::Parse({});
+}
+
 }  // namespace
 
 Win32Platform::Win32Platform() = default;
 Win32Platform::~Win32Platform() = default;  // the mutex handle goes with the process
 
-std::unique_ptr<ReadableFile> Win32Platform::OpenForRead(const std::string& path,
-                                                         ShareMode mode) {
+std::unique_ptr<ReadableFile> Win32Platform::OpenForRead(const std::string& path, ShareMode mode) {
   // Others keep working on the file while it is read (a sync client or a font manager holds it
   // with write or delete access): what was read is checked by identity and sum where it counts.
   constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -166,9 +175,12 @@ int Win32Platform::GetDriveType(const std::string& root) {
 
 std::string Win32Platform::GetPrivateProfileString(const std::string& section,
                                                    const std::string& key,
-                                                   const std::string& fallback,
-                                                   size_t bufferSize, const std::string& path) {
+                                                   const std::string& fallback, size_t bufferSize,
+                                                   const std::string& path) {
   if (bufferSize == 0) return {};
+  if (const auto profile = Cp932ProfileUnderOtherCodePage(*this, path)) {
+    return profile->GetString(section, key, fallback, bufferSize);
+  }
   const auto widePath = SystemFormToWide(path);
   if (!widePath) return {};
   // A file whose path code page 932 holds is read as it always was; only another path (a temporary
@@ -205,6 +217,9 @@ std::string Win32Platform::GetPrivateProfileString(const std::string& section,
 
 int Win32Platform::GetPrivateProfileInt(const std::string& section, const std::string& key,
                                         int fallback, const std::string& path) {
+  if (const auto profile = Cp932ProfileUnderOtherCodePage(*this, path)) {
+    return profile->GetInt(section, key, fallback);
+  }
   const auto widePath = SystemFormToWide(path);
   const auto wideSection = Cp932ToWide(section);
   const auto wideKey = Cp932ToWide(key);
@@ -217,8 +232,7 @@ int64_t Win32Platform::Time() { return static_cast<int64_t>(std::time(nullptr));
 
 int Win32Platform::Rand() { return std::rand(); }
 
-std::optional<std::span<const uint8_t>> Win32Platform::FindResource(std::string_view type,
-                                                                    int id) {
+std::optional<std::span<const uint8_t>> Win32Platform::FindResource(std::string_view type, int id) {
   const std::string typeName(type);
   HRSRC info = FindResourceA(nullptr, MAKEINTRESOURCEA(id), typeName.c_str());
   if (info == nullptr) return std::nullopt;
@@ -283,7 +297,8 @@ std::string Win32Platform::ExecutableStem() {
 }
 
 void Win32Platform::ShowMessage(const std::string& text) {
-  MessageBoxA(nullptr, text.c_str(), "", MB_OK);
+  // Converted here: the system's code page may be any.
+  MessageBoxW(nullptr, Cp932ToWide(text).value_or(L"").c_str(), L"", MB_OK);
 }
 
 Platform& NativePlatform() {

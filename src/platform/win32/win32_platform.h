@@ -46,8 +46,7 @@ class Win32Platform : public Platform {
   std::string ExecutableStem() override;
   PathStyle GetPathStyle() const override { return PathStyle::kWindowsCp932; }
   void ShowMessage(const std::string& text) override;
-  uint32_t AnsiCodePage() override;
-  void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override;
+  UiLanguage UserLanguage() override;
   bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes) override;
   std::string LogFolder() override;
   bool HasInteractiveDesktop() override;

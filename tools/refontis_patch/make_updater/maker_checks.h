@@ -18,6 +18,8 @@ struct UpdaterTexts {
   std::string heading;
   std::vector<std::string> titles;
   std::vector<std::string> stems;
+  std::string englishHeading;               // empty: the Japanese heading shows
+  std::vector<std::string> englishTitles;   // one per title; empty: its Japanese line shows
 };
 
 // Heading, titles, product codes and stems: code-page-932 forms, the start page's limits,

@@ -106,10 +106,16 @@ MakerSettings ReadSettings(const std::string& dir, std::vector<std::string>* pro
       problems->push_back(where(number) + key + " lies outside [updater]: put [updater] above it");
       continue;
     }
-    const int title = TitleNumber(key);
-    if (key != "heading" && key != "products" && key != "date" && title == 0) {
+    // heading.en and titleN.en: the English lines beside the Japanese ones.
+    const bool english = key.size() > 3 && key.compare(key.size() - 3, 3, ".en") == 0;
+    const std::string base = english ? key.substr(0, key.size() - 3) : key;
+    const int title = TitleNumber(base);
+    const bool known = english ? base == "heading" || title != 0
+                               : key == "heading" || key == "products" || key == "date" || title != 0;
+    if (!known) {
       problems->push_back(where(number) + "unknown key '" + key +
-                          "': the keys are heading, title1 to titleN, products and date");
+                          "': the keys are heading, title1 to titleN, products and date, and "
+                          "heading.en, title1.en to titleN.en");
       continue;
     }
     if (values.count(key) != 0) {
@@ -117,7 +123,13 @@ MakerSettings ReadSettings(const std::string& dir, std::vector<std::string>* pro
       continue;
     }
     values[key] = value;
-    if (title != 0) titles[title] = value;
+    if (english && title != 0) {
+      settings.englishTitles[title] = value;
+    } else if (english) {
+      settings.englishHeading = value;
+    } else if (title != 0) {
+      titles[title] = value;
+    }
   }
   if (!sawSection)
     problems->push_back(path + ": no [updater] section: start the file with [updater]");

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@ namespace refontis::tools {
 struct MakerSettings {
   std::string heading;                // heading=
   std::vector<std::string> titles;    // title1= ... titleN=
+  std::optional<std::string> englishHeading;  // heading.en=
+  std::map<int, std::string> englishTitles;  // titleN.en= by N, as given (N may name no title)
   std::vector<std::string> products;  // products=, comma-separated
   uint64_t revisionDate = 0;          // date=, seconds since 1904-01-01; 0 without it
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "config/res_file_ctrl.h"
 #include "search/product_codes.h"
 
 namespace refontis::tools {
@@ -34,6 +35,14 @@ std::string ConfigurationText(const UpdaterTexts& texts) {
   ini += "MAXNUM=" + std::to_string(texts.titles.size()) + "\r\n";
   for (size_t i = 0; i < texts.titles.size(); ++i) {
     ini += "FONT_TEXTTITLE" + std::to_string(i + 1) + "=" + texts.titles[i] + "\r\n";
+  }
+  // The English lines follow the Japanese ones, each only where the maker gave it.
+  if (!texts.englishHeading.empty()) {
+    ini += std::string(kEnglishHeadingKey) + "=" + texts.englishHeading + "\r\n";
+  }
+  for (size_t i = 0; i < texts.englishTitles.size(); ++i) {
+    if (texts.englishTitles[i].empty()) continue;
+    ini += kEnglishTitleKeyPrefix + std::to_string(i + 1) + "=" + texts.englishTitles[i] + "\r\n";
   }
   return ini;
 }
