@@ -48,17 +48,12 @@ refusal_case() {
   acp=$(ut acp)
   [ "$acp" = "$code_page" ] || fail "the prefix has code page $acp, not $code_page"
   snapshot >"$before"
-  (cd "$app" && "$wine" refontis.exe >"$work/$code_page.out" 2>&1; echo $? >"$work/$code_page.exit") &
-  local dump=
-  for ((i = 0; i < 240; i++)); do
-    dump=$(ut dump)
-    grep -qF 'This program needs Japanese Windows with code page 932' <<<"$dump" && break
-    [ -s "$work/$code_page.exit" ] && fail "$code_page: ended without the refusal"
-    sleep 0.25
-  done
-  grep -qF 'This program needs Japanese Windows with code page 932' <<<"$dump" ||
-    fail "$code_page: no refusal shown; windows: $dump"
-  import -window root "$artifacts/codepage-$code_page.png"
+  start_app "$code_page"
+  refusal_shown() { ut dump | grep -qF 'This program needs Japanese Windows with code page 932'; }
+  wait_until "$code_page: the refusal shown" 180 refusal_shown
+  local dump
+  dump=$(ut dump)
+  shot "codepage-$code_page"
   grep -qF 'この改訂プログラムは、日本語版Windows（コードページ932）でのみ動作します。' <<<"$dump" ||
     fail "$code_page: the Japanese line is not readable: $dump"
   if [ "$utf8_option" = yes ]; then
@@ -68,11 +63,7 @@ refusal_case() {
   # The refusal comes first: no dialog of the program is open beside it.
   ! grep -qE '次へ|検索中|フォントを改訂中|”実行”' <<<"$dump" || fail "$code_page: a dialog opened: $dump"
   ut ok 'code page 932' >/dev/null || fail "$code_page: cannot acknowledge the refusal"
-  for ((i = 0; i < 120; i++)); do
-    [ -s "$work/$code_page.exit" ] && break
-    sleep 0.25
-  done
-  [ -s "$work/$code_page.exit" ] || fail "$code_page: the program did not end"
+  wait_exit "$code_page" 120
   ut dump | grep -qF 'code page 932' && fail "$code_page: the refusal is still shown"
   snapshot | diff "$before" - >"$work/changes.txt" || fail "$code_page: files changed: $(cat "$work/changes.txt")"
   [ -e "$system32/fntcache.dat" ] || fail "$code_page: the font cache was deleted"

@@ -37,13 +37,9 @@ mkdir -p "$app"
 cp "$exe" "$app/refontis.exe"
 cp "$wintext" "$app/wintext.exe"
 start_display
-(cd "$app" && "$wine" refontis.exe >/dev/null 2>&1 &)
-for ((i = 0; i < 240; i++)); do
-  wt text QUILLANE 1024 >/dev/null && break
-  sleep 0.25
-done
-wt text QUILLANE 1024 >/dev/null || fail "no start page"
-import -window root "$artifacts/extent-start-page.png" 2>/dev/null || true
+start_app main
+wait_control QUILLANE 1024
+shot extent-start-page
 : >"$work/measured.txt"
 lines=0 headings=0 too_wide=0
 for id in 1023 1024 1026; do
