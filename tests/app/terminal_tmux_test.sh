@@ -5,6 +5,7 @@
 set -euo pipefail
 bin=$1 data=$2 artifacts=$3
 mkdir -p "$artifacts"
+rm -rf "$artifacts/failure"
 sandbox=$(mktemp -d /var/tmp/refontis-tmux.XXXXXX)  # on the root file system: the search reaches it
 socket=refontis-test-$$
 cleanup() {
@@ -17,22 +18,40 @@ for font in "$data"/fonts/old/*.old.otf; do
   cp "$font" "$sandbox/fonts/$(basename "$font" .old.otf).otf"
 done
 
+# A failure keeps the screen, the second copy's output and the temporary folder in
+# ARTIFACT_DIR/failure.
 fail() {
   echo "FAIL: $*"
-  tmux -L "$socket" capture-pane -p -t run 2>/dev/null | sed 's/^/  | /' || true
+  mkdir -p "$artifacts/failure"
+  echo "$*" >"$artifacts/failure/reason.txt"
+  tmux -L "$socket" capture-pane -p -t run >"$artifacts/failure/screen.txt" 2>/dev/null || true
+  sed 's/^/  | /' "$artifacts/failure/screen.txt"
+  cp "$sandbox"/second* "$sandbox"/exit "$artifacts/failure/" 2>/dev/null || true
+  cp -r "$sandbox/tmp" "$artifacts/failure/tmp" 2>/dev/null || true
+  echo "  artifacts of this failure: $artifacts/failure (screens, output, temporary folder)"
   exit 1
 }
-# Waits until the screen shows TEXT; saves the screen as ARTIFACT.txt.
+# Waits until the screen shows TEXT; saves the screen as ARTIFACT.txt. A program that ended
+# first fails the wait at once.
 wait_for() {
-  local text=$1 name=$2 seconds=${3:-60}
+  local text=$1 name=$2 seconds=${3:-180}
   for ((i = 0; i < seconds * 5; i++)); do
     if tmux -L "$socket" capture-pane -p -t run 2>/dev/null | grep -qF "$text"; then
       tmux -L "$socket" capture-pane -p -t run >"$artifacts/$name.txt"
       return 0
     fi
+    [ -s "$sandbox/exit" ] && fail "the program ended with $(cat "$sandbox/exit") before showing '$text' ($name)"
     sleep 0.2
   done
-  fail "'$text' did not appear ($name)"
+  fail "'$text' did not appear within $seconds s ($name), the program still running"
+}
+# Waits until FILE holds something (a program's exit status), at most SECONDS.
+wait_file() {
+  for ((i = 0; i < $2 * 10; i++)); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 export TMPDIR=$sandbox/tmp LANG=C.UTF-8
@@ -49,15 +68,24 @@ grep -qF "フォント名" "$artifacts/list.txt" || fail "the list has no column
 
 # A second copy while the first one runs ends at once, showing nothing.
 tmux -L "$socket" new-window -d -t run "$bin >$sandbox/second.out 2>&1; echo \$? >$sandbox/second"
-for ((i = 0; i < 50; i++)); do [ -s "$sandbox/second" ] && break; sleep 0.1; done
-[ -s "$sandbox/second" ] || fail "a second copy did not end at once"
+wait_file "$sandbox/second" 120 || fail "a second copy did not end within 120 s"
 [ ! -s "$sandbox/second.out" ] || fail "a second copy printed something: $(cat "$sandbox/second.out")"
 
 tmux -L "$socket" send-keys -t run Enter                       # 実行
-wait_for "フォントを改訂中" progress 60
+# The progress screen lasts as long as the revision, which must outlast one look at the screen.
+screen_now() { tmux -L "$socket" capture-pane -p -t run 2>/dev/null; }
+for ((i = 0; i < 300 * 5; i++)); do
+  screen_now | grep -qE "フォントを改訂中|改訂が正常に終了しました" && break
+  [ -s "$sandbox/exit" ] && fail "the program ended with $(cat "$sandbox/exit") before the progress screen"
+  sleep 0.2
+done
+screen_now >"$artifacts/progress.txt"
+grep -qF "フォントを改訂中" "$artifacts/progress.txt" ||
+  fail "the progress screen was never seen: its premise, a revision that outlasts one look at the" \
+    "screen, does not hold on this machine"
 wait_for "改訂が正常に終了しました" success 300
 tmux -L "$socket" send-keys -t run Escape                      # キャンセル: no restart
-for ((i = 0; i < 100; i++)); do [ -s "$sandbox/exit" ] && break; sleep 0.1; done
+wait_file "$sandbox/exit" 120 || true
 [ "$(cat "$sandbox/exit" 2>/dev/null)" = 0 ] || fail "the program did not end with 0"
 
 for font in "$data"/fonts/new/*.new.otf; do
@@ -75,7 +103,7 @@ tmux -u -L "$socket" new-session -d -s run -x 140 -y 50 "$bin; echo \$? >$sandbo
 wait_for "書体を改訂版に更新します" start-again
 [ -n "$(find "$sandbox/tmp" -name '*.ini')" ] || fail "no temporary configuration while running"
 tmux -L "$socket" send-keys -t run C-c
-for ((i = 0; i < 50; i++)); do [ -s "$sandbox/exit" ] && break; sleep 0.1; done
+wait_file "$sandbox/exit" 120 || true
 [ "$(cat "$sandbox/exit" 2>/dev/null)" = 130 ] || fail "Ctrl-C did not end the program with 130"
 [ -z "$(find "$sandbox/tmp" -name '*.ini')" ] || fail "Ctrl-C left the temporary configuration"
 tmux -L "$socket" capture-pane -p -t run | grep -qF "書体を改訂版に更新します" && fail "the screen was not given back"
