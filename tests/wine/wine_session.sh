@@ -55,8 +55,9 @@ keep_failure() {
   mkdir -p "$failure_dir"
   echo "$*" >"$failure_dir/reason.txt"
   if [ -n "$display" ]; then
-    import -display "$display" -window root "$failure_dir/screen.png" 2>/dev/null || true
-    [ -n "${app:-}" ] && [ -e "$app/wintext.exe" ] && wt windows >"$failure_dir/windows.txt" 2>&1
+    timeout 60 import -display "$display" -window root "$failure_dir/screen.png" 2>/dev/null || true
+    [ -n "${app:-}" ] && [ -e "$app/wintext.exe" ] &&
+      (cd "$app" && timeout 60 "$wine" wintext.exe windows >"$failure_dir/windows.txt" 2>&1)
   fi
   cp "$work/xvfb.log" "$failure_dir/" 2>/dev/null || true
   cp "$work"/apps/* "$failure_dir/" 2>/dev/null || true
@@ -93,11 +94,11 @@ start_display() {
   [ -n "$number" ] || fail "Xvfb named no display within 60 s"
   display=:$number
   for ((i = 0; i < 240; i++)); do
-    xdpyinfo -display "$display" >/dev/null 2>&1 && break
+    DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
     kill -0 "$xvfb" 2>/dev/null || fail "Xvfb on $display ended: $(tail -3 "$work/xvfb.log")"
     sleep 0.25
   done
-  xdpyinfo -display "$display" >/dev/null 2>&1 || fail "Xvfb on $display accepts no client within 60 s"
+  DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb on $display accepts no client within 60 s"
   export DISPLAY=$display
   wineserver -p
   (cd "$app" && "$wine" wineboot </dev/null >/dev/null 2>&1) || true
