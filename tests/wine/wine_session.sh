@@ -58,6 +58,7 @@ keep_failure() {
     timeout 60 import -display "$display" -window root "$failure_dir/screen.png" 2>/dev/null || true
     [ -n "${app:-}" ] && [ -e "$app/wintext.exe" ] &&
       (cd "$app" && timeout 60 "$wine" wintext.exe windows >"$failure_dir/windows.txt" 2>&1)
+    [ -s "$failure_dir/windows.txt" ] || echo "(no window)" >"$failure_dir/windows.txt"
   fi
   cp "$work/xvfb.log" "$failure_dir/" 2>/dev/null || true
   cp "$work"/apps/* "$failure_dir/" 2>/dev/null || true
