@@ -6,22 +6,40 @@ set -euo pipefail
 bin=$1 data=$2 artifacts=$3
 mkdir -p "$artifacts"
 rm -rf "$artifacts/failure"
-sandbox=$(mktemp -d /var/tmp/refontis-tmux.XXXXXX)  # on the root file system: the search reaches it
-socket=refontis-test-$$
+# The program walks every local disk and revises what it finds: it runs where the folders other
+# people's and tests' copies of fonts may lie in (/tmp, /var/tmp, /work, /home, ...) are empty, and
+# finds only the sandbox's, which is on the root file system outside them.
+unshare --mount --propagation private sh -c 'mount -t tmpfs refontis-test-empty /mnt' ||
+  { echo "FAIL: the premise fails: no mount namespace can be made here to confine the search"; exit 1; }
+sandbox=$(mktemp -d /var/lib/refontis-tmux.XXXXXX)
+socket=refontis-test-$$ first_socket=
 cleanup() {
+  local status=$?
+  # A command that failed under set -e explains itself as much as fail does.
+  [ "$status" = 0 ] || [ -d "$artifacts/failure" ] || keep_failure "exit status $status"
   tmux -L "$socket" kill-server 2>/dev/null || true
+  [ -n "$first_socket" ] && tmux -L "$first_socket" kill-server 2>/dev/null || true
   [ -n "${KEEP_SANDBOX:-}" ] || rm -rf "$sandbox"
 }
 trap cleanup EXIT
-mkdir -p "$sandbox/fonts" "$sandbox/tmp"
+mkdir -p "$sandbox/fonts" "$sandbox/tmp" "$sandbox/bin"
+cp "$bin" "$sandbox/bin/refontis"
+cat >"$sandbox/bin/confined" <<'SH'
+#!/bin/sh
+for d in /tmp /var/tmp /work /home /root /opt /srv /mnt /media /usr/local; do
+  [ -d "$d" ] && mount -t tmpfs refontis-test-empty "$d"
+done
+exec "$@"
+SH
+chmod +x "$sandbox/bin/confined"
+bin="unshare --mount --propagation private $sandbox/bin/confined $sandbox/bin/refontis"
 for font in "$data"/fonts/old/*.old.otf; do
   cp "$font" "$sandbox/fonts/$(basename "$font" .old.otf).otf"
 done
 
 # A failure keeps the screen, the second copy's output and the temporary folder in
 # ARTIFACT_DIR/failure.
-fail() {
-  echo "FAIL: $*"
+keep_failure() {
   mkdir -p "$artifacts/failure"
   echo "$*" >"$artifacts/failure/reason.txt"
   tmux -L "$socket" capture-pane -p -t run >"$artifacts/failure/screen.txt" 2>/dev/null || true
@@ -29,6 +47,10 @@ fail() {
   cp "$sandbox"/second* "$sandbox"/exit "$artifacts/failure/" 2>/dev/null || true
   cp -r "$sandbox/tmp" "$artifacts/failure/tmp" 2>/dev/null || true
   echo "  artifacts of this failure: $artifacts/failure (screens, output, temporary folder)"
+}
+fail() {
+  echo "FAIL: $*"
+  keep_failure "$*"
   exit 1
 }
 # Waits until the screen shows TEXT; saves the screen as ARTIFACT.txt. A program that ended
@@ -97,7 +119,10 @@ leftover=$(find "$sandbox/tmp" -type f ! -name '*.lock')
 
 # Ended by a signal at the start page: the terminal is given back and the temporary
 # configuration file goes too.
-tmux -L "$socket" kill-session -t run
+# The next run on a server of its own: a session made on the server that is ending with the
+# last one may find it gone ("server exited unexpectedly").
+tmux -L "$socket" kill-server
+first_socket=$socket socket=refontis-test-$$-again
 rm -f "$sandbox/exit"
 tmux -u -L "$socket" new-session -d -s run -x 140 -y 50 "$bin; echo \$? >$sandbox/exit; sleep 600"
 wait_for "書体を改訂版に更新します" start-again
