@@ -82,6 +82,9 @@ tests/wine/in_use_test.sh "build/$preset" data "build/$preset/wine-artifacts"
 echo "== refontis.exe /quiet and /check for deployments ($mode-bit)"
 tests/wine/quiet_test.sh "build/$preset" data "build/$preset/wine-artifacts"
 
+echo "== DLLs planted beside the program are never loaded ($mode-bit)"
+tests/wine/dll_planting_test.sh "build/$preset" data "build/$preset/wine-artifacts"
+
 echo "== refontis.exe under other code pages ($mode-bit)"
 tests/wine/codepage_test.sh "build/$preset" data "build/$preset/wine-artifacts"
 

@@ -98,8 +98,7 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
     window.ListInsertItem(
         kFontList, static_cast<int>(i),
         platform::ShortenedForDisplay(search.Found(i).path, platform::kShownPathBytes));
-    const PatchEntry* entry =
-        search.FindPatchEntry(search.Found(i).path, search.Found(i).versionKey);
+    const PatchEntry* entry = search.Found(i).patch;
     report_.FontFound(search.Found(i).path, entry != nullptr ? entry->version : 0);
   }
   wait.DestroyWindow();
@@ -125,13 +124,12 @@ void CRefontisDlg::OnStop(DialogWindow& window) {
   window.EndDialog(kIdCancel);
 }
 
-std::string CRefontisDlg::ClosingText(int result, const std::string& path, uint32_t versionKey) {
+std::string CRefontisDlg::ClosingText(int result, const std::string& path,
+                                      const PatchEntry* entry) {
   switch (result) {
     case 0: return LoadString(105);
     case 1: return FormatMessage(114, path);
     case 7: {
-      const PatchEntry* entry =
-          CFolderCheckCtrl::Instance(platform_).FindPatchEntry(path, versionKey);
       const PathParts parts =
           SplitPath(entry != nullptr ? entry->patchFileName : path, platform::PathStyle::kWindowsCp932);
       return FormatMessage(113, parts.stem + parts.extension);
@@ -166,8 +164,12 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
     last = i;
     const FoundFontRecord& record = search.Found(i);
     auto font = std::make_unique<COpenTypeManager>(platform_);
-    result = font->UpdateFont(record.path, record.systemPath, record.versionKey, UpdateProgressProc,
-                              &progress, static_cast<int>(n), static_cast<int>(i));
+    // A record without its entry cannot come from the search; no patch then rebuilds it.
+    result =
+        record.patch == nullptr
+            ? kUpdatePatchUnreadable
+            : font->UpdateFont(record.path, record.systemPath, *record.patch, UpdateProgressProc,
+                               &progress, static_cast<int>(n), static_cast<int>(i));
     if (font->swapScheduled) scheduled = true;
     if (result == kUpdateCopyFailed && !font->swapRefusedOn.empty()) {
       report_.SwapRefused(record.path, font->swapRefusedOn);
@@ -181,7 +183,7 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
   progress.DestroyWindow();
 
   const FoundFontRecord& failed = search.Found(last);
-  const std::string text = ClosingText(result, failed.path, failed.versionKey);
+  const std::string text = ClosingText(result, failed.path, failed.patch);
   report_.JobsEnded(result, text);
   platform_.NotifyFontChange(revised);
   if (result == 0) {
@@ -208,7 +210,7 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
 void CRefontisDlg::DeleteFontCache() {
   CFolderCheckCtrl& search = CFolderCheckCtrl::Instance(platform_);
   for (size_t i = 0; i < search.DownloadCount(); ++i) {
-    if (platform_.DeleteFile(search.DownloadSystemPath(i))) report_.FileDeleted(search.Download(i));
+    if (platform_.DeleteSeenFile(search.DownloadSeen(i))) report_.FileDeleted(search.Download(i));
   }
 
   const std::string folder = platform_.SystemFolder();

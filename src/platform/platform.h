@@ -88,6 +88,24 @@ enum class ReplaceResult {
   kFailed,    // the swap failed: the installed file is untouched
 };
 
+// Who a file or folder is, as its system tells them apart (a volume and a number on it), however
+// it is reached.
+struct FileKey {
+  uint64_t volume = 0;
+  uint64_t high = 0;
+  uint64_t low = 0;
+  bool operator==(const FileKey&) const = default;
+};
+
+// A file a walk saw and may remove later: the path it was listed by (system form) and who the
+// file and its folder were then. Its removal acts only on these two, whatever the path leads to
+// by then.
+struct SeenFile {
+  std::string path;
+  FileKey folder;
+  FileKey file;
+};
+
 // An installed file and its folder, opened once without following a link in their last path
 // components. Every later step acts on the folder so opened and checks, right before it
 // replaces the file, that the name still leads to the very file that was read.
@@ -101,6 +119,9 @@ class InstalledFile {
   // crash-safe step there (FAT, exFAT: the old file is deleted first, and nothing is logged);
   // empty where it is. The font is then left as it is.
   virtual std::string NonAtomicFileSystem() const { return {}; }
+  // The installed file's name as its held folder knows it (links in place at the start
+  // resolved), in the system's form: what its staging files are named after.
+  virtual std::string Leaf() const = 0;
   // The content as read when the file was opened, with `slack` zero bytes after it; nothing
   // when it could not be read whole, is empty or is 2 GiB or more.
   virtual std::optional<ByteBuffer> Content(size_t slack) = 0;
@@ -117,6 +138,17 @@ class InstalledFile {
   virtual ReplaceResult ReplaceWith(const std::string& stagingName) = 0;
   // Has the system put the staging file in the installed file's place at its next start.
   virtual bool ReplaceAtRestart(const std::string& stagingName) = 0;
+  // Whether the renames the system carries out at its next start name the entry `name` of this
+  // folder (a staging file left for the restart, which no later run may take for a leftover);
+  // also true when they cannot be read.
+  virtual bool AwaitsRestart(const std::string& name) {
+    (void)name;
+    return false;
+  }
+  // Reads the file under the installed name again, through the folder and without following a
+  // link, when it is the very file the last replacement put there (or, before one, the file
+  // read at the start); nothing otherwise, or when it cannot be read whole.
+  virtual std::optional<ByteBuffer> ReadBack() = 0;
 };
 
 // Paths that the platform takes and gives are in the system's form: the file system's bytes on
@@ -131,6 +163,12 @@ class Platform {
   virtual std::unique_ptr<WritableFile> CreateForWrite(const std::string& path,
                                                        CreateMode mode) = 0;
   virtual bool DeleteFile(const std::string& path) = 0;
+  // Takes note, during a walk, of a listed file to remove later; nothing when the file or its
+  // folder is a link, or when they cannot be opened.
+  virtual std::optional<SeenFile> SeeFile(const std::string& path) = 0;
+  // Removes the file the walk saw, and nothing else: through its folder, held meanwhile, without
+  // following a link; false when the folder or the file is no longer the one seen.
+  virtual bool DeleteSeenFile(const SeenFile& seen) = 0;
   virtual bool FileExists(const std::string& path) = 0;
   // Copies a file over another, flushed to disk before it reports success.
   virtual bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) = 0;
@@ -154,8 +192,8 @@ class Platform {
   virtual std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                               const std::string& fallback, size_t bufferSize,
                                               const std::string& path) = 0;
-  virtual int GetPrivateProfileInt(const std::string& section, const std::string& key,
-                                   int fallback, const std::string& path) = 0;
+  virtual int GetPrivateProfileInt(const std::string& section, const std::string& key, int fallback,
+                                   const std::string& path) = 0;
 
   // Seconds since 1970-01-01 UTC, and the C library's pseudo-random numbers.
   virtual int64_t Time() = 0;
@@ -202,8 +240,12 @@ class Platform {
 
   // --- Deployment ---
   // Appends `bytes` to the file at `path`, creating it when there is none (never through a
-  // link in its last component); false when any byte may not have reached it.
+  // link in its last component); false when any byte may not have reached it, and when the
+  // file is not this program's side's own (another owner) or has another name (a hard link).
   virtual bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes) = 0;
+  // The folder of the default log, ending in a separator: one no standard user can write, or
+  // (where the system offers none) the temporary folder; empty when there is none.
+  virtual std::string LogFolder() = 0;
   // Whether anyone can see and answer a window: false in a service's session or window
   // station on Windows, without a terminal on POSIX.
   virtual bool HasInteractiveDesktop() = 0;
@@ -214,8 +256,8 @@ Platform& NativePlatform();
 
 // Reads a whole file. `slack` zero bytes are appended after the content (readers of padded
 // tables rely on them). Nothing when the file cannot be opened, is empty, or is 2 GiB or more.
-std::optional<ByteBuffer> ReadWholeFile(Platform& platform, const std::string& path,
-                                        ShareMode mode, size_t slack);
+std::optional<ByteBuffer> ReadWholeFile(Platform& platform, const std::string& path, ShareMode mode,
+                                        size_t slack);
 
 // Creates `path` and writes `bytes` into it, on the disk before it returns when `durable`;
 // false when any step fails.

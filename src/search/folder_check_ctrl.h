@@ -21,6 +21,10 @@ struct FoundFontRecord {
   std::string path;         // folder (ending in a separator) and file name, code page 932 text
   uint32_t versionKey = 0;  // the version of the patch entry the file matched
   std::string systemPath;   // the same path in the system's form, which opens the file
+  // The entry the file matched, owned by the search controller's patch list. The job revises
+  // the file with this very patch: a file whose name fits several stems (S-BoldIt.otf fits
+  // S-Bold too) is told apart only by the font inside, which the search has read.
+  const PatchEntry* patch = nullptr;
 };
 
 class CFolderCheckCtrl {
@@ -46,8 +50,6 @@ class CFolderCheckCtrl {
   const PatchEntry* MatchPatchEntry(const std::string& fullPath, const std::string& fileName);
   const PatchEntry* MatchPatchEntry(const std::string& fullPath, const std::string& systemPath,
                                     const std::string& fileName);
-  // The entry for a found font by its name and version alone, without opening the file.
-  const PatchEntry* FindPatchEntry(const std::string& path, uint32_t versionKey) const;
   void BuildPatchList();
   // The product codes this program carries, read once from its PRODCODE resource; none when
   // it is missing or damaged, so that nothing is deleted.
@@ -58,8 +60,9 @@ class CFolderCheckCtrl {
   const FoundFontRecord& Found(size_t i) const { return *found_[i]; }
   size_t DownloadCount() const { return downloads_.size(); }
   const std::string& Download(size_t i) const { return downloads_[i]; }
-  // The same file's path in the system's form, which deletes it.
-  const std::string& DownloadSystemPath(size_t i) const { return downloadSystemPaths_[i]; }
+  // What the walk saw of the same file: its system path and who it and its folder were, which
+  // its removal checks.
+  const platform::SeenFile& DownloadSeen(size_t i) const { return downloadsSeen_[i]; }
   size_t PatchCount() const { return patches_.size(); }
   const PatchEntry& Patch(size_t i) const { return *patches_[i]; }
   const std::vector<std::pair<std::string, int>>& DriveSet() const { return drives_; }
@@ -80,7 +83,7 @@ class CFolderCheckCtrl {
   std::vector<std::unique_ptr<PatchEntry>> patches_;
   std::vector<std::string> downloads_;
   std::vector<std::string> productCodes_;  // files of these names in the download folders go
-  std::vector<std::string> downloadSystemPaths_;  // beside downloads_, index for index
+  std::vector<platform::SeenFile> downloadsSeen_;  // beside downloads_, index for index
   uint32_t downloadCheck_ = 1;
   uint32_t directoryCounter_ = 0;  // sub-folders met, across all drives
 };

@@ -32,6 +32,8 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$sandbox/fonts" "$sandbox/tmp" "$sandbox/bin"
+mkdir -m 700 "$sandbox/run"   # root's single-instance locks: /run/refontis/ in the confinement
+mkdir -p /run/refontis
 cp "$bin" "$sandbox/bin/refontis"
 log=$sandbox/tmp/refontis.log
 stems=$(cd "$data/fonts/old" && ls *.old.otf | sed 's/\.old\.otf$//')
@@ -73,6 +75,7 @@ confined() {
     for d in /tmp /var/tmp /work /home /root /opt /srv /mnt /media /usr/local; do
       [ -d "$d" ] && mount -t tmpfs refontis-test-empty "$d"
     done
+    mount --bind "$0/run" /run/refontis
     exec timeout 300 env TMPDIR="$0/tmp" "$0/bin/refontis" "$@"' "$sandbox" "$@" </dev/null >>"$artifacts/quiet-stdout.txt" 2>&1
   echo $?
   set -e
@@ -147,7 +150,7 @@ grep -q '^[^ ]* [^ ]* system: ' "$sandbox/first.log" || fail "the log does not b
 # No reader now: the program waits at its next line's open, the mark held. What it wrote since is
 # lost with the reader; that can only be finds, as the search walks the whole tree first.
 exec 3<&-
-flock -n "$sandbox/tmp/refontis.EXE.lock" true 2>/dev/null &&
+flock -n "$sandbox/run/refontis.EXE.lock" true 2>/dev/null &&
   fail "the first copy searches but does not hold the single-instance mark"
 code=$(confined --quiet)
 [ "$code" = "$(status 1618)" ] || fail "a second copy ended with $code, not 1618"

@@ -23,13 +23,18 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$sandbox/fonts" "$sandbox/tmp" "$sandbox/bin"
+# Root's single-instance locks lie in /run/refontis/: each copy sees the sandbox's own folder
+# there, so that no other run on this machine is taken for a second copy.
+mkdir -m 700 "$sandbox/run"
+mkdir -p /run/refontis
 cp "$bin" "$sandbox/bin/refontis"
-cat >"$sandbox/bin/confined" <<'SH'
+cat >"$sandbox/bin/confined" <<SH
 #!/bin/sh
+mount --bind "$sandbox/run" /run/refontis || exit 1
 for d in /tmp /var/tmp /work /home /root /opt /srv /mnt /media /usr/local; do
-  [ -d "$d" ] && mount -t tmpfs refontis-test-empty "$d"
+  [ -d "\$d" ] && mount -t tmpfs refontis-test-empty "\$d"
 done
-exec "$@"
+exec "\$@"
 SH
 chmod +x "$sandbox/bin/confined"
 bin="unshare --mount --propagation private $sandbox/bin/confined $sandbox/bin/refontis"

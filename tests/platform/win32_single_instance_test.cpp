@@ -15,17 +15,23 @@ std::string UniqueName(const char* what) {
          ".EXE";
 }
 
-TEST(Win32SingleInstance, TheSecondCopyIsRefusedAndTheMarkLivesInTheGlobalNamespace) {
+// Where the system has private namespaces the mark lives in one only administrators can enter;
+// any user could take a "Global\" name first. Only a system without them (Wine) keeps that.
+bool HasPrivateNamespaces() { return SystemInstanceCalls().createPrivateNamespaceW != nullptr; }
+
+TEST(Win32SingleInstance, TheSecondCopyIsRefusedAndTheMarkLivesWhereOnlyAdministratorsReach) {
   const std::string name = UniqueName("second");
   Win32Platform first, second;
   EXPECT_TRUE(first.AcquireSingleInstance(name));
   EXPECT_FALSE(second.AcquireSingleInstance(name));
   HANDLE global = OpenMutexA(SYNCHRONIZE, FALSE, ("Global\\" + name).c_str());
-  EXPECT_NE(global, nullptr) << "the mutex is not in the Global namespace";
+  EXPECT_EQ(global != nullptr, !HasPrivateNamespaces())
+      << "the mutex is in the Global namespace though the system has private ones";
   if (global != nullptr) CloseHandle(global);
 }
 
 bool MutexExists(const std::string& name) {
+  if (HasPrivateNamespaces()) return true;  // seen from outside the namespace: not at all
   HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, ("Global\\" + name).c_str());
   if (mutex == nullptr) return false;
   CloseHandle(mutex);
@@ -51,6 +57,8 @@ TEST(Win32SingleInstance, ACopyUnderAnotherNameIsRefusedByTheSharedName) {
 
 TEST(Win32SingleInstance, AMutexThisUserMayNotOpenMeansAnotherCopyRuns) {
   const std::string name = UniqueName("denied");
+  // In a private namespace the name below is no mark at all (the model tests show that).
+  if (HasPrivateNamespaces()) GTEST_SKIP() << "the marks are in a private namespace here";
   // An empty access list, as this user sees the mutex of another administrator's copy.
   SECURITY_DESCRIPTOR descriptor{};
   ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));

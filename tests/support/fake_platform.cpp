@@ -2,6 +2,7 @@
 #include "support/fake_platform.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/private_profile.h"
 
@@ -36,6 +37,7 @@ class MemoryWritableFile : public platform::WritableFile {
  public:
   struct Faults {
     bool failing, syncFails, corrupting, closeFails;
+    const std::vector<uint8_t>* substitute;  // what the file holds once written, if not nothing
   };
   MemoryWritableFile(FakePlatform& platform, std::string path, std::vector<uint8_t>& target,
                      Faults faults)
@@ -49,6 +51,7 @@ class MemoryWritableFile : public platform::WritableFile {
     }
     target_.insert(target_.end(), bytes.begin(), bytes.end());
     if (faults_.corrupting && !target_.empty()) target_.back() ^= 0xFF;
+    if (faults_.substitute != nullptr) target_ = *faults_.substitute;
     return true;
   }
   bool Sync() override {
@@ -118,9 +121,10 @@ std::unique_ptr<platform::WritableFile> FakePlatform::CreateForWrite(const std::
   target.clear();
   return std::make_unique<MemoryWritableFile>(
       *this, path, target,
-      MemoryWritableFile::Faults{failingWrites.count(path) != 0, failingSyncs.count(path) != 0,
-                                 corruptingWrites.count(path) != 0,
-                                 failingCloses.count(path) != 0});
+      MemoryWritableFile::Faults{
+          failingWrites.count(path) != 0, failingSyncs.count(path) != 0,
+          corruptingWrites.count(path) != 0, failingCloses.count(path) != 0,
+          substitutingWrites.count(path) != 0 ? &substitutingWrites[path] : nullptr});
 }
 
 bool FakePlatform::DeleteFile(const std::string& linkedPath) {
@@ -134,6 +138,41 @@ bool FakePlatform::DeleteFile(const std::string& linkedPath) {
   if (it == files.end()) return false;
   deletions.emplace_back(path, it->second);
   files.erase(it);
+  identities.erase(path);
+  return true;
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path, char separator) {
+  const size_t at = path.rfind(separator);
+  return at == std::string::npos ? std::string() : path.substr(0, at);
+}
+
+}  // namespace
+
+std::optional<platform::SeenFile> FakePlatform::SeeFile(const std::string& path) {
+  Called();
+  const std::string folder = FolderOf(path, Separator());
+  // The file itself or its folder a link: not seen.
+  if (links.count(path) != 0 || links.count(folder) != 0) return std::nullopt;
+  const std::string resolved = Resolve(path);
+  if (files.count(resolved) == 0) return std::nullopt;
+  return platform::SeenFile{
+      path, {0, 0, std::hash<std::string>{}(Resolve(folder))}, {0, 0, IdentityOf(resolved)}};
+}
+
+bool FakePlatform::DeleteSeenFile(const platform::SeenFile& seen) {
+  Called();
+  const std::string folder = FolderOf(seen.path, Separator());
+  if (links.count(seen.path) != 0 || links.count(folder) != 0) return false;
+  const std::string path = Resolve(seen.path);
+  if (std::hash<std::string>{}(Resolve(folder)) != seen.folder.low || files.count(path) == 0 ||
+      IdentityOf(path) != seen.file.low || undeletable.count(path) != 0) {
+    return false;
+  }
+  deletions.emplace_back(path, files[path]);
+  files.erase(path);
   identities.erase(path);
   return true;
 }

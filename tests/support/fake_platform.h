@@ -20,6 +20,8 @@ class FakePlatform : public platform::Platform {
   std::unique_ptr<platform::WritableFile> CreateForWrite(const std::string& path,
                                                          platform::CreateMode mode) override;
   bool DeleteFile(const std::string& path) override;
+  std::optional<platform::SeenFile> SeeFile(const std::string& path) override;
+  bool DeleteSeenFile(const platform::SeenFile& seen) override;
   bool FileExists(const std::string& path) override;
   bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) override;
   std::string TempFolder() override { return tempFolder; }
@@ -74,6 +76,7 @@ class FakePlatform : public platform::Platform {
     file.insert(file.end(), bytes.begin(), bytes.end());
     return true;
   }
+  std::string LogFolder() override { return logFolder ? *logFolder : tempFolder; }
   bool HasInteractiveDesktop() override { return interactiveDesktop; }
 
   // Files by full path; a folder exists where some file or `folders` entry lies below it.
@@ -83,6 +86,7 @@ class FakePlatform : public platform::Platform {
   std::vector<std::pair<std::string, int>> drives;  // root (with separator) and drive type
   bool driveListFails = false;
   std::string tempFolder = "/tmp/";
+  std::optional<std::string> logFolder;  // the temporary folder when not set
   int64_t now = 1600000000;
   std::vector<int> randomValues;
   size_t randomCalls = 0;
@@ -131,6 +135,16 @@ class FakePlatform : public platform::Platform {
   std::map<std::string, int> failSwapsFrom;    // the k-th and later ReplaceWith of a path fail
   std::set<std::string> failingCloses;         // Close of a file created at this path fails
   std::set<std::string> undeletable;           // DeleteFile (RemoveStaging) of this path fails
+  // The k-th ReplaceWith of an installed path (from 1) leaves these bytes (another whole, valid
+  // font) under its name; a file created at a path of `substitutingWrites` holds its bytes once
+  // written.
+  struct Substitute {
+    int swapNumber = 1;
+    std::vector<uint8_t> bytes;
+  };
+  std::map<std::string, Substitute> substitutingSwaps;
+  std::map<std::string, int> replaceCount;
+  std::map<std::string, std::vector<uint8_t>> substitutingWrites;
   std::map<std::string, int> createCount;
   std::map<std::string, int> swapCount;
   int swaps = 0;  // replacements made

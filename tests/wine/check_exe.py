@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks a built refontis.exe from its own bytes, without Wine: the machine it is built for, a
 GUI program, imports from system DLLs only (a missing runtime DLL makes Windows refuse to start
-it), and every resource it must carry: the configuration, the patches and the product codes byte
+it), loaded from System32 only (its load configuration's DependentLoadFlags), and every
+resource it must carry: the configuration, the patches and the product codes byte
 for byte as the build made them, the manifest for its architecture asking for administrator rights, dialogs,
 strings, icon and version.
 
@@ -52,6 +53,19 @@ class Image:
     def cstring(self, rva):
         at = self.offset(rva)
         return self.data[at:self.data.index(b"\0", at)].decode("ascii")
+
+    def dependent_load_flags(self):
+        """The load configuration's DependentLoadFlags, or None when the image has no load
+        configuration entry or its structure is too short to hold the field."""
+        rva, size = self.directories[10]
+        if rva == 0:
+            return None
+        at = self.offset(rva)
+        field = 78 if self.pe32_plus else 54
+        (declared,) = struct.unpack_from("<I", self.data, at)
+        if size < field + 2 or declared < field + 2:
+            return None
+        return struct.unpack_from("<H", self.data, at + field)[0]
 
     def imports(self):
         rva, size = self.directories[1]
@@ -108,6 +122,12 @@ def main():
     if not any(n.lower() == "kernel32.dll" for n in imports):
         problems.append("no import of KERNEL32.dll: the import table was not read")
 
+    # Static imports from System32 only: a DLL planted beside the program is never loaded.
+    flags = image.dependent_load_flags()
+    if flags != 0x800:
+        problems.append("the load configuration does not restrict the imports to System32 "
+                        f"(DependentLoadFlags {flags if flags is None else hex(flags)})")
+
     resources = image.resources()
     expected = 0
     for line in open(listing, encoding="utf-8"):
@@ -143,7 +163,8 @@ def main():
     if problems:
         return 1
     print(f"ok   {exe}: {arch} GUI program, imports {', '.join(sorted(imports))}; "
-          f"{expected} embedded files equal their sources, manifest, dialogs, strings, icon, version")
+          f"{expected} embedded files equal their sources, manifest, dialogs, strings, icon, version, "
+          "imports from System32 only")
     return 0
 
 

@@ -4,7 +4,8 @@ pefile as the independent reader: every resource of the prebuilt program except 
 (INIFILE, FONT_PA, PRODCODE) is there byte for byte (same type, name and language), the data
 resources hold exactly the data of DATA_DIR/resources.list, PRODCODE 1 holds the codes of
 DATA_DIR/product_codes.txt (comma-separated ASCII), every section but the resources carries
-the same bytes, the imports are the same, the image size fits the sections, the checksum is
+the same bytes, the imports are the same, the load configuration still loads the imports from
+System32 only, the image size fits the sections, the checksum is
 right and no debug section is left. With --signed the program must carry a signature; without, none.
 
 Usage: check_rewritten_exe.py PREBUILT.exe MADE.exe DATA_DIR [--signed]
@@ -90,6 +91,18 @@ def main():
     imports = lambda pe: [(d.dll, [i.name for i in d.imports]) for d in pe.DIRECTORY_ENTRY_IMPORT]
     if imports(made) != imports(prebuilt):
         problems.append('the imports differ')
+    # The load configuration that keeps planted DLLs out stays in force.
+    entry = pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG']
+    config = lambda pe: (pe.OPTIONAL_HEADER.DATA_DIRECTORY[entry].VirtualAddress,
+                         pe.OPTIONAL_HEADER.DATA_DIRECTORY[entry].Size)
+    if config(made) != config(prebuilt) or not hasattr(made, 'DIRECTORY_ENTRY_LOAD_CONFIG'):
+        problems.append('the load configuration entry moved or went: %r, before %r' % (
+            config(made), config(prebuilt)))
+    else:
+        fields = made.DIRECTORY_ENTRY_LOAD_CONFIG.struct
+        flags = getattr(fields, 'DependentLoadFlags', getattr(fields, 'Reserved1', None))
+        if flags != 0x800:
+            problems.append('DependentLoadFlags is %r, not 0x800 (System32 only)' % flags)
     last = made.sections[-1]
     align = made.OPTIONAL_HEADER.SectionAlignment
     end = last.VirtualAddress + (max(last.Misc_VirtualSize, last.SizeOfRawData) + align - 1) // align * align

@@ -140,12 +140,17 @@ done
 cmp -s "$data/fonts/new/$held.new.otf" "$fonts/$held.otf" || fail "$held.otf is not revised within 120 s of the restart"
 echo "ok   a font held open: 3010, its rename pending, revised once Windows started again"
 
-# --- The default log, named after the program, in the temporary folder.
+# --- The default log, named after the program, in a folder no standard user can write: Wine
+# has no GetTempPath2W (SYSTEM's own temporary folder), so it is the program's own folder in
+# ProgramData; not in the temporary folder, where any user may plant a link under its name.
+own=$("$wine" winepath -u "$(cd "$app" && "$wine" cmd /c 'echo %ProgramData%' 2>/dev/null | tr -d '\r')\Refontis" 2>/dev/null || true)
 user_temp=$("$wine" winepath -u "$(cd "$app" && "$wine" cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')" 2>/dev/null || true)
+rm -f "$user_temp/refontis.log"
 start_app check-default /check
 wait_exit check-default
 expect_exit check-default
-[ -f "$user_temp/refontis.log" ] || fail "no refontis.log in the temporary folder $user_temp"
-grep -qF "exit code 0" "$user_temp/refontis.log" || fail "the default log lacks the exit code"
-echo "ok   without /log: $user_temp/refontis.log"
+[ -f "$own/refontis.log" ] || fail "no refontis.log in the program's own folder $own"
+grep -qF "exit code 0" "$own/refontis.log" || fail "the default log lacks the exit code"
+[ ! -e "$user_temp/refontis.log" ] || fail "the default log went to the temporary folder"
+echo "ok   without /log: $own/refontis.log"
 echo "PASS: refontis.exe /quiet and /check under Wine"

@@ -62,7 +62,7 @@ std::string RevisionText(uint32_t revision) {
 }
 
 std::string DefaultLogPath(platform::Platform& platform) {
-  const std::string folder = platform.TempFolder();
+  const std::string folder = platform.LogFolder();
   if (folder.empty()) return {};
   return folder + platform.ExecutableStem() + ".log";
 }

@@ -38,7 +38,7 @@ class DeployLog : public RunReportSink {
   int swapsScheduled_ = 0;
 };
 
-// The log of a quiet run without /log: named after the executable, in the temporary folder.
+// The log of a quiet run without /log: named after the executable, in the platform's log folder.
 std::string DefaultLogPath(platform::Platform& platform);
 
 // A font revision (16.16 fixed point) as the fonts name it: "1.003".

@@ -10,6 +10,7 @@
 #include "app/deploy/deployment.h"
 #include "app/win32/win32_ui.h"
 #include "platform/platform.h"
+#include "platform/win32/dll_search.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
@@ -32,6 +33,8 @@ std::vector<std::string> Arguments() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // Before anything could load a DLL by name.
+  refontis::platform::RestrictDllSearchToSystem32();
   refontis::app::Win32Ui ui;
   return refontis::app::deploy::RunProgram(Arguments(),
                                            refontis::app::deploy::SwitchStyle::kWindows, ui,

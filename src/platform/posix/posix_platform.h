@@ -14,6 +14,8 @@ class PosixPlatform : public Platform {
   std::unique_ptr<ReadableFile> OpenForRead(const std::string& path, ShareMode mode) override;
   std::unique_ptr<WritableFile> CreateForWrite(const std::string& path, CreateMode mode) override;
   bool DeleteFile(const std::string& path) override;
+  std::optional<SeenFile> SeeFile(const std::string& path) override;
+  bool DeleteSeenFile(const SeenFile& seen) override;
   bool FileExists(const std::string& path) override;
   bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) override;
   std::string TempFolder() override;
@@ -43,6 +45,8 @@ class PosixPlatform : public Platform {
   uint32_t AnsiCodePage() override { return 932; }  // texts are converted on their way out
   void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override;
   bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes) override;
+  // The temporary folder: the log itself refuses what is not this user's own.
+  std::string LogFolder() override { return TempFolder(); }
   bool HasInteractiveDesktop() override;
 
   // The resources this process serves; the build fills it with the embedded ones.
@@ -50,9 +54,14 @@ class PosixPlatform : public Platform {
 
   // The mount table the drives are read from (tests point it at a file of their own).
   void SetMountTable(std::string path) { mountTable_ = std::move(path); }
+  // The folder of the single-instance locks, ending in a separator: one only root can make for
+  // root, this user's own in the temporary folder otherwise (tests give one of their own).
+  std::string InstanceLockFolder();
+  void SetInstanceLockFolder(std::string path) { lockFolder_ = std::move(path); }
 
  private:
   std::string mountTable_ = "/proc/self/mounts";
+  std::string lockFolder_;
   std::map<std::string, int> instanceLocks_;  // the single-instance locks held, by name
   ResourceTable resources_;
 };

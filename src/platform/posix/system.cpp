@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,11 +64,33 @@ void PosixPlatform::NotifyFontChange(const std::vector<std::string>& fontPaths) 
   Run(argv);  // without fontconfig installed there is no cache to refresh
 }
 
+std::string PosixPlatform::InstanceLockFolder() {
+  if (!lockFolder_.empty()) return lockFolder_;
+  // Only root can make a folder in /run: nobody can put a lock of their own in its place first.
+  if (::geteuid() == 0) return "/run/refontis/";
+  return TempFolder() + "refontis-" + std::to_string(::geteuid()) + "/";
+}
+
 bool PosixPlatform::AcquireSingleInstance(const std::string& name) {
   if (instanceLocks_.count(name) != 0) return true;
-  const std::string path = TempFolder() + name + ".lock";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return true;  // without a lock file the program still runs, as without a mutex
+  const std::string folderPath = InstanceLockFolder();
+  (void)::mkdir(folderPath.c_str(), 0700);
+  const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return true;  // without a lock the program still runs, as without a mutex
+  struct stat st {};
+  // A folder this user does not own, or others may write to, holds no lock of ours.
+  const bool ownFolder = ::fstat(folder, &st) == 0 && st.st_uid == ::geteuid() &&
+                         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  const int fd = ownFolder ? ::openat(folder, (name + ".lock").c_str(),
+                                      O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)
+                           : -1;
+  ::close(folder);
+  if (fd < 0) return true;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      st.st_nlink != 1) {
+    ::close(fd);
+    return true;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return false;

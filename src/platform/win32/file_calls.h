@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ struct FileCalls {
   HLOCAL(WINAPI* localFree)(HLOCAL memory);
   // Only for the swap at the next start (MOVEFILE_DELAY_UNTIL_REBOOT), which takes paths.
   BOOL(WINAPI* moveFileExW)(LPCWSTR from, LPCWSTR to, DWORD flags);
+  // The Session Manager's list of those renames (PendingFileRenameOperations), read only.
+  LSTATUS(WINAPI* regGetValueW)
+  (HKEY key, LPCWSTR subKey, LPCWSTR value, DWORD flags, LPDWORD type, PVOID data, LPDWORD size);
   DWORD(WINAPI* getFinalPathNameByHandleW)
   (HANDLE handle, LPWSTR path, DWORD size, DWORD flags);
   HANDLE(WINAPI* findFirstFileW)(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
@@ -87,5 +91,13 @@ std::unique_ptr<InstalledFile> OpenInstalledFileWith(const FileCalls& calls,
                                                      const std::string& path);
 std::optional<std::vector<FolderEntry>> ListFolderWith(const FileCalls& calls,
                                                        const std::string& folder);
+// A file a walk saw, and its removal through its held folder (seen_files.cpp).
+std::optional<SeenFile> SeeFileWith(const FileCalls& calls, const std::string& path);
+bool DeleteSeenFileWith(const FileCalls& calls, const SeenFile& seen);
+// The deployment's log (log_file.cpp): appended to only when it is a plain file with one name
+// owned by Administrators, the system or this account; and the folder of the default log.
+bool AppendLogWith(const FileCalls& calls, const std::wstring& path,
+                   std::span<const uint8_t> bytes);
+std::string LogFolderWith(const FileCalls& calls);
 
 }  // namespace refontis::platform

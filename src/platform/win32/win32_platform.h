@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/single_instance.h"
 
 namespace refontis::platform {
 
@@ -17,6 +18,8 @@ class Win32Platform : public Platform {
   std::unique_ptr<ReadableFile> OpenForRead(const std::string& path, ShareMode mode) override;
   std::unique_ptr<WritableFile> CreateForWrite(const std::string& path, CreateMode mode) override;
   bool DeleteFile(const std::string& path) override;
+  std::optional<SeenFile> SeeFile(const std::string& path) override;
+  bool DeleteSeenFile(const SeenFile& seen) override;
   bool FileExists(const std::string& path) override;
   bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) override;
   std::string TempFolder() override;
@@ -46,11 +49,12 @@ class Win32Platform : public Platform {
   uint32_t AnsiCodePage() override;
   void ShowUnicodeMessage(const std::string& utf8Caption, const std::string& utf8Text) override;
   bool AppendToFile(const std::string& path, std::span<const uint8_t> bytes) override;
+  std::string LogFolder() override;
   bool HasInteractiveDesktop() override;
 
  private:
-  // The single-instance mutexes by name, open until the process ends.
-  std::vector<std::pair<std::string, void*>> mutexes_;
+  // The single-instance marks, open until the process ends.
+  SingleInstanceMarks instanceMarks_{SystemInstanceCalls()};
 };
 
 }  // namespace refontis::platform

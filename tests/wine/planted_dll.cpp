@@ -1,0 +1,15 @@
+// A DLL planted beside a program under the name of a system DLL: when any process loads it, it
+// leaves a marker beside itself (its own file name + ".loaded") and refuses to stay loaded.
+#include <windows.h>
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
+  if (reason != DLL_PROCESS_ATTACH) return TRUE;
+  wchar_t path[MAX_PATH + 16] = {};
+  const DWORD n = GetModuleFileNameW(self, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return FALSE;
+  lstrcatW(path, L".loaded");
+  HANDLE marker =
+      CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);
+  return FALSE;
+}
