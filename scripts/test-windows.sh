@@ -65,6 +65,11 @@ ctest --preset "$preset" -j 2 || status=1
 wineserver -k || true
 [ $status = 0 ] || exit 1
 
+# Each Wine script keeps what explains its failure in build/$preset/wine-artifacts/NAME-failure.
+artifacts=$PWD/build/$preset/wine-artifacts
+rm -rf "$artifacts"/*-failure
+trap 'status=$?; [ $status = 0 ] || for kept in "$artifacts"/*-failure build/updater-test/wine-artifacts/*-failure; do
+  [ -d "$kept" ] && echo "artifacts of a failed Wine test: $kept"; done' EXIT
 echo "== refontis.exe under Wine ($mode-bit)"
 tests/wine/e2e_test.sh "build/$preset" data "build/$preset/wine-artifacts"
 

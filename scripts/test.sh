@@ -14,7 +14,13 @@ for preset in release asan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  if ! ctest --preset "$preset" -j "$jobs" --output-on-failure; then
+    # The shell tests of the program keep what explains a failure.
+    for kept in "build/$preset"/tests/app/*-artifacts/failure; do
+      [ -d "$kept" ] && echo "artifacts of a failed test: $PWD/$kept"
+    done
+    exit 1
+  fi
 done
 
 echo "== fuzz"

@@ -18,14 +18,16 @@ unset LC_ALL LC_MESSAGES
 bin=$1 data=$(realpath "$2") artifacts=$3
 mkdir -p "$artifacts"
 artifacts=$(realpath "$artifacts")
+rm -rf "$artifacts/failure" "$artifacts/quiet-stdout.txt" "$artifacts/quiet-all.log"
 [ "$(id -u)" = 0 ] || { echo "FAIL: the program must run as root (it refuses without the rights)"; exit 1; }
 unshare --mount --propagation private sh -c 'mount -t tmpfs refontis-test-empty /mnt' ||
   { echo "FAIL: the premise fails: no mount namespace can be made here to confine the search"; exit 1; }
 
 # On the root file system, outside every folder hidden below: the search reaches it.
 sandbox=$(mktemp -d /var/lib/refontis-quiet.XXXXXX)
-first=
+first= log_reader=
 cleanup() {
+  [ -n "$log_reader" ] && kill "$log_reader" 2>/dev/null || true
   [ -n "$first" ] && kill "$first" 2>/dev/null || true
   chattr -i "$sandbox"/fonts/* 2>/dev/null || true
   cp -r "$sandbox/tmp" "$artifacts/quiet-tmp" 2>/dev/null || true
@@ -40,9 +42,15 @@ log=$sandbox/tmp/refontis.log
 stems=$(cd "$data/fonts/old" && ls *.old.otf | sed 's/\.old\.otf$//')
 count=$(echo "$stems" | wc -l)
 
+# A failure keeps the logs and the program's output in ARTIFACT_DIR/failure.
 fail() {
   echo "FAIL: $*"
   [ -f "$log" ] && sed 's/^/  | /' "$log" | tail -40
+  mkdir -p "$artifacts/failure"
+  echo "$*" >"$artifacts/failure/reason.txt"
+  cp "$log" "$sandbox/first.log" "$sandbox/first.exit" "$artifacts/quiet-stdout.txt" \
+    "$artifacts/failure/" 2>/dev/null || true
+  echo "  artifacts of this failure: $artifacts/failure (the program's logs and output)"
   exit 1
 }
 place_old_fonts() {
@@ -114,30 +122,69 @@ expect_fonts old "after --check"
 echo "ok   --check before: 1, the $count sandbox fonts found with their revisions, nothing changed"
 
 # --- The quiet run, held at its log (a FIFO) once it holds the single-instance mark, while a
-# second copy is started.
+# second copy is started. The program opens the log for each line: with no reader, the open waits.
 fresh_log
 fifo=$sandbox/log.fifo
 mkfifo "$fifo"
-(code=$(confined --quiet "--log=$fifo"); echo "$code" >"$sandbox/first.exit") &
+(
+  code=$(confined --quiet "--log=$fifo")
+  echo "$code" >"$sandbox/first.exit.part" && mv "$sandbox/first.exit.part" "$sandbox/first.exit"
+) &
 first=$!
-timeout 30 cat "$fifo" >"$sandbox/first.log" || fail "the quiet run wrote no first line"   # program
-timeout 30 cat "$fifo" >>"$sandbox/first.log" || fail "the quiet run wrote no second line"  # system
-# Its next line blocks on the FIFO: it now holds the mark (or is about to take it).
-for ((i = 0; i < 100; i++)); do
-  flock -n "$sandbox/run/refontis.EXE.lock" true 2>/dev/null || break
-  sleep 0.1
+# Opened for reading and writing, the FIFO never blocks this shell nor ends in EOF: each line
+# read is one the program wrote, and a program that ended is seen at the next second.
+: >"$sandbox/first.log"
+exec 3<>"$fifo"
+# The program and system lines come before the run, which takes the mark first: the line after
+# them (the start page answered) proves the mark held, and the search follows it.
+lines=0
+for ((waited = 0; waited < 300 && lines < 3; )); do
+  if IFS= read -r -t 1 -u 3 line; then
+    printf '%s\n' "$line" >>"$sandbox/first.log"
+    lines=$((lines + 1))
+  else
+    [ -s "$sandbox/first.exit" ] &&
+      fail "the first copy ended with $(cat "$sandbox/first.exit") before its run began (the state awaited)"
+    waited=$((waited + 1))
+  fi
 done
-flock -n "$sandbox/run/refontis.EXE.lock" true 2>/dev/null && fail "the first copy never took the single-instance mark"
+[ "$lines" = 3 ] || fail "the first copy's run did not begin within 300 s (the state awaited), still running"
+grep -q '^[^ ]* [^ ]* system: ' "$sandbox/first.log" || fail "the log does not begin as expected: $(cat "$sandbox/first.log")"
+# No reader now: the program waits at its next line's open, the mark held. What it wrote since is
+# lost with the reader; that can only be finds, as the search walks the whole tree first.
+exec 3<&-
+flock -n "$sandbox/run/refontis.EXE.lock" true 2>/dev/null &&
+  fail "the first copy searches but does not hold the single-instance mark"
 code=$(confined --quiet)
 [ "$code" = "$(status 1618)" ] || fail "a second copy ended with $code, not 1618"
 log_has "another copy of the program is running" || fail "the second copy's log does not say why"
 log_has "exit code 1618" || fail "the second copy's log lacks its exit code"
 log_has "found:" && fail "the second copy searched"
 echo "ok   a second copy while the first runs: 1618 at once"
-while [ ! -s "$sandbox/first.exit" ]; do
-  timeout 2 cat "$fifo" >>"$sandbox/first.log" || true
+# One reader for the rest of the run, closed only once it has read what the program wrote
+# before it ended (a mark written after it).
+exec 3<>"$fifo"
+cat <&3 >>"$sandbox/first.log" &
+log_reader=$!
+for ((i = 0; i < 600 * 4; i++)); do
+  [ -s "$sandbox/first.exit" ] && break
+  sleep 0.25
 done
+[ -s "$sandbox/first.exit" ] || fail "the quiet run did not end within 600 s"
 first=
+end_mark="-- end of the log, written by the test --"
+echo "$end_mark" >&3
+for ((i = 0; i < 60 * 4; i++)); do
+  grep -qxF -- "$end_mark" "$sandbox/first.log" && break
+  sleep 0.25
+done
+kill "$log_reader" 2>/dev/null || true
+log_reader=
+exec 3<&-
+grep -qxF -- "$end_mark" "$sandbox/first.log" || fail "the reader of the FIFO did not get to the end of the log"
+[ "$(grep -c " found: $sandbox/fonts/" "$sandbox/first.log")" = "$count" ] ||
+  fail "finds were lost when the test closed its first reader: the premise (the search outlasts" \
+    "closing a FIFO) does not hold on this machine"
 cp "$sandbox/first.log" "$artifacts/quiet-first.log"
 code=$(cat "$sandbox/first.exit")
 [ "$code" = 0 ] || { cat "$sandbox/first.log"; fail "the quiet run ended with $code, not 0"; }

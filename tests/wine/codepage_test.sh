@@ -91,8 +91,8 @@ run_case() {
   place_old_fonts
 
   # The dialogs: the start page's texts, then (LIST) the search and the list, then the stop.
-  rm -f "$work/dialogs.exit"
-  (cd "$app" && "$wine" refontis.exe >/dev/null 2>&1; echo $? >"$work/dialogs.exit") &
+  local run=dialogs-$code_page-$lang
+  start_app "$run"
   local title=${text[$lang.title]}
   wait_control "$title" 1023 120
   wtx windows | grep -qF "$title" || fail "$case: the window title is not '$title'"
@@ -119,11 +119,8 @@ run_case() {
   wait_control "${text[$lang.confirm]}" 1017 30
   expect_text "${text[$lang.confirm]}" 1 "${text[$lang.yes]}" "the confirmation's yes button"
   wtx click "${text[$lang.confirm]}" 1
-  for ((i = 0; i < 120; i++)); do
-    [ -s "$work/dialogs.exit" ] && break
-    sleep 0.25
-  done
-  [ "$(cat "$work/dialogs.exit" 2>/dev/null)" = 0 ] || fail "$case: the stopped run did not end with 0"
+  wait_exit "$run" 120
+  [ "$(app_status "$run")" = 0 ] || fail "$case: the stopped run ended with $(app_status "$run"), not 0"
   expect_fonts old "$case, after the stop"
 
   # The quiet run: every font revised, 0, the closing message by number in the language.

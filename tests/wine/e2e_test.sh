@@ -41,22 +41,8 @@ echo redirected >"$WINEPREFIX/drive_c/windows/syswow64/fntcache.dat"
 
 start_display
 
-shot() { import -window root "$artifacts/$1.png"; }
-start_app() { (cd "$app" && "$wine" "${2:-refontis.exe}" >"$work/$1.out" 2>&1; echo $? >"$work/$1.exit") & }
-wait_exit() {
-  for ((i = 0; i < ${2:-60} * 4; i++)); do
-    [ -s "$work/$1.exit" ] && return 0
-    sleep 0.25
-  done
-  fail "$1 did not end"
-}
 # Every run, however it ends (refused, second copy, cancelled), ends the process with 0: the
 # application's start-up returns FALSE and the exit handling returns 0.
-expect_exit() {
-  local code
-  code=$(cat "$work/$1.exit")
-  [ "$code" = "${2:-0}" ] || fail "$1: refontis.exe ended with $code, not ${2:-0}"
-}
 set_version() { "$wine" reg add 'HKCU\Software\Wine' /v Version /d "$1" /f >/dev/null 2>&1; }
 
 # --- The whole run, as Windows 7 (Wine's default).
@@ -69,25 +55,30 @@ wait_control QUILLANE 1005 180
 shot 2-font-list
 
 start_app second                                        # a second copy while the first runs
-wait_exit second 20
+wait_exit second 60
 expect_exit second
 [ "$(wt windows | grep -c QUILLANE)" = 1 ] || fail "a second main window appeared"
-start_app renamed "refontis (1).exe"                    # the same under another file name
-wait_exit renamed 20
+start_exe renamed "refontis (1).exe"                    # the same under another file name
+wait_exit renamed 60
+expect_exit renamed
 [ "$(wt windows | grep -c QUILLANE)" = 1 ] || fail "a renamed copy's main window appeared"
 
 press QUILLANE Return                                   # 実行
+# The progress page lasts as long as the revision of the 22 fonts, which must outlast one look.
 progress_seen=
-for ((k = 0; k < 40; k++)); do
-  if wt text フォントを改訂中 1012 | grep -q 改訂; then progress_seen=1; shot 3-progress; break; fi
-  sleep 0.2
-done
-[ -n "$progress_seen" ] || fail "the progress page never appeared"
+progress_or_end() {
+  wt text フォントを改訂中 1012 | grep -q 改訂 && progress_seen=1 && return 0
+  wt text 確 1013
+}
+wait_until "the progress page" 120 progress_or_end
+[ -n "$progress_seen" ] || fail "the revision ended before the progress page was seen: its premise," \
+  "a revision that outlasts one look (wintext.exe), does not hold on this machine"
+shot 3-progress
 wait_control 確 1013 300
 wt text 確 1013 | grep -qF '改訂が正常に終了しました。' || fail "no success message: $(wt text 確 1013)"
 shot 4-success
 press 確 Escape                                         # キャンセル: no restart
-wait_exit main 30
+wait_exit main 120
 expect_exit main
 
 for font in "$data"/fonts/new/*.new.otf; do
@@ -147,12 +138,12 @@ expect_exit win8
 echo "ok   win8: message 110, exit code 0"
 set_version vista                                       # 6.0: code 7, ends without a word
 start_app vista
-for ((i = 0; i < 60; i++)); do
+for ((i = 0; i < 1200; i++)); do
+  app_ended vista && break
   wt windows | grep -qE 'QUILLANE|確' && fail "vista: a dialog was shown"
-  [ -s "$work/vista.exit" ] && break
   sleep 0.25
 done
-wait_exit vista 5
+wait_exit vista 1
 expect_exit vista
 echo "ok   vista: ended silently, exit code 0"
 set_version win7

@@ -12,8 +12,6 @@ mkdir -p "$artifacts"
 artifacts=$(realpath "$artifacts")
 source "$(dirname "$0")/wine_session.sh"
 wine_session in-use ja_JP.UTF-8
-holder=
-on_cleanup() { [ -n "$holder" ] && kill "$holder" 2>/dev/null || true; }
 
 "$(dirname "$0")/setup_prefix.sh" "$WINEPREFIX" "$work/drive_d"
 fonts=$work/drive_d/fonts
@@ -29,25 +27,16 @@ cp "$build/src/app/refontis.exe" "$build/tests/wine/wintext.exe" "$build/tests/w
 
 start_display
 
-wait_file() {
-  for ((i = 0; i < ${2:-60} * 4; i++)); do
-    [ -e "$1" ] && return 0
-    sleep 0.25
-  done
-  fail "$1 did not appear"
-}
 pending() {
   "$wine" reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' \
     /v PendingFileRenameOperations 2>/dev/null | tr -d '\r' || true
 }
 
 # --- The font is held while the program runs.
-(cd "$app" && "$wine" holdfile.exe "D:\\fonts\\$held.otf" 'C:\refontis\held' 'C:\refontis\release' \
-  >/dev/null 2>&1) &
-holder=$!
-wait_file "$app/held" 30
+start_exe holder holdfile.exe "D:\\fonts\\$held.otf" 'C:\refontis\held' 'C:\refontis\release'
+wait_until "the holder holding the font" 120 test -e "$app/held"
 
-(cd "$app" && "$wine" refontis.exe >"$work/main.out" 2>&1; echo $? >"$work/main.exit") &
+start_app main
 wait_control QUILLANE 1023
 press QUILLANE Return                                   # 次へ
 wait_control QUILLANE 1005 180
@@ -55,10 +44,10 @@ wait_control QUILLANE 1005 180
 press QUILLANE Return                                   # 実行
 wait_control 確 1013 300
 wt text 確 1013 | grep -qF '改訂が正常に終了しました。' || fail "no message 105: $(wt text 確 1013)"
-import -window root "$artifacts/in-use-success.png" 2>/dev/null || true
+shot in-use-success
 press 確 Escape                                         # キャンセル: the restart comes below
-wait_file "$work/main.exit" 30
-[ "$(cat "$work/main.exit")" = 0 ] || fail "refontis.exe ended with $(cat "$work/main.exit")"
+wait_exit main 120
+expect_exit main
 
 for font in "$data"/fonts/new/*.new.otf; do
   stem=$(basename "$font" .new.otf)
@@ -75,14 +64,13 @@ echo "ok   held font found, others revised at once, held one staged and its rena
 
 # --- The holder lets go; Windows starts again.
 touch "$app/release"
-wait "$holder" || true
-holder=
+wait_exit holder 120
 "$wine" wineboot -r </dev/null >/dev/null 2>&1 || true
-for ((i = 0; i < 120; i++)); do                         # the server stays up: poll, not wait
+for ((i = 0; i < 480; i++)); do                         # the server stays up: poll, not wait
   cmp -s "$data/fonts/new/$held.new.otf" "$fonts/$held.otf" && break
   sleep 0.25
 done
-cmp -s "$data/fonts/new/$held.new.otf" "$fonts/$held.otf" || fail "$held.otf is not revised after the restart"
+cmp -s "$data/fonts/new/$held.new.otf" "$fonts/$held.otf" || fail "$held.otf is not revised within 120 s of the restart"
 [ "$(ls "$fonts" | grep -vc '\.otf$')" = 0 ] || fail "left beside the fonts: $(ls "$fonts" | grep -v '\.otf$')"
 pending | grep -qF rfxstage && fail "the rename is still pending after the restart"
 echo "ok   after the restart: $held.otf revised, nothing but the fonts left"

@@ -15,11 +15,7 @@ mkdir -p "$artifacts"
 artifacts=$(realpath "$artifacts")
 source "$(dirname "$0")/wine_session.sh"
 wine_session quiet ja_JP.UTF-8
-holder=
-on_cleanup() {
-  [ -n "$holder" ] && kill "$holder" 2>/dev/null || true
-  cp "$app"/*.log "$artifacts/" 2>/dev/null || true
-}
+on_cleanup() { cp "$app"/*.log "$artifacts/" 2>/dev/null || true; }
 
 "$(dirname "$0")/setup_prefix.sh" "$WINEPREFIX" "$work/drive_d"
 fonts=$work/drive_d/fonts
@@ -39,30 +35,11 @@ cp "$build/src/app/refontis.exe" "$build/tests/wine/wintext.exe" "$build/tests/w
 
 start_display
 
-# Starts refontis.exe with ARGS in the background; NAME.exit gets its status.
-start_app() {
-  local name=$1
-  shift
-  rm -f "$work/$name.exit"
-  # A status other than 0 must not end the subshell (set -e) before it is written down.
-  (
-    status=0
-    cd "$app" && "$wine" refontis.exe "$@" >"$work/$name.out" 2>&1 || status=$?
-    echo "$status" >"$work/$name.exit"
-  ) &
-}
-wait_exit() {
-  for ((i = 0; i < ${2:-300} * 4; i++)); do
-    [ -s "$work/$1.exit" ] && return 0
-    sleep 0.25
-  done
-  fail "$1 did not end"
-}
 # The run NAME ended with CODE: its status is the code's low byte, its log gives it whole.
 expect_code() {
   local name=$1 code=$2
-  [ "$(cat "$work/$name.exit")" = $((code % 256)) ] ||
-    fail "$name ended with status $(cat "$work/$name.exit"), not that of $code: $(tail -5 "$app/$name.log" 2>/dev/null)"
+  [ "$(app_status "$name")" = $((code % 256)) ] ||
+    fail "$name ended with status $(app_status "$name"), not that of $code: $(tail -5 "$app/$name.log" 2>/dev/null)"
   grep -qF "exit code $code" "$app/$name.log" || fail "$name's log does not end with exit code $code"
 }
 # Windows of refontis.exe processes: "processes N", then one "window ..." line each.
@@ -96,8 +73,8 @@ echo "ok   a quiet copy started while the dialogs' run waits: 1618, nothing sear
 press QUILLANE Escape                                   # 中　止
 wait_control 確 1017
 press 確 Return                                         # はい
-wait_exit dialogs 30
-[ "$(cat "$work/dialogs.exit")" = 0 ] || fail "the dialogs' run stopped at the start page ended with $(cat "$work/dialogs.exit")"
+wait_exit dialogs 120
+expect_exit dialogs
 expect_fonts old
 echo "ok   the dialogs' run shows its windows to the probe and ends with 0"
 
@@ -114,7 +91,7 @@ echo "ok   /check before: 1, the $count fonts found, nothing changed"
 start_app quiet /quiet '/log:C:\refontis\quiet.log'
 polls=0 live=0
 for ((i = 0; i < 1200; i++)); do
-  [ -s "$work/quiet.exit" ] && break
+  app_ended quiet && break
   seen=$(owned)
   polls=$((polls + 1))
   if echo "$seen" | grep -q '^processes [1-9]'; then
@@ -124,7 +101,8 @@ for ((i = 0; i < 1200; i++)); do
   sleep 0.1
 done
 wait_exit quiet 300
-[ "$live" -ge 1 ] || fail "the probe never saw the quiet run running ($polls polls)"
+[ "$live" -ge 1 ] || fail "the probe never saw the quiet run running ($polls polls): its premise," \
+  "a revision of $count fonts that outlasts one look (wintext.exe), does not hold on this machine"
 expect_code quiet 0
 expect_fonts new
 [ "$(grep -c 'revised: D:\\fonts\\' "$app/quiet.log")" = "$count" ] || fail "the log does not name the $count fonts revised"
@@ -141,11 +119,8 @@ echo "ok   /check after: 0"
 
 # --- A font held open: 3010, the others revised at once, the held one's rename pending.
 place_old_fonts
-(cd "$app" && "$wine" holdfile.exe "D:\\fonts\\$held.otf" 'C:\refontis\held' 'C:\refontis\release' \
-  >/dev/null 2>&1) &
-holder=$!
-for ((i = 0; i < 120; i++)); do [ -e "$app/held" ] && break; sleep 0.25; done
-[ -e "$app/held" ] || fail "the holder did not take the font"
+start_exe holder holdfile.exe "D:\\fonts\\$held.otf" 'C:\refontis\held' 'C:\refontis\release'
+wait_until "the holder holding the font" 120 test -e "$app/held"
 start_app held /quiet '/log:C:\refontis\held.log'
 wait_exit held
 expect_code held 3010
@@ -156,14 +131,13 @@ staged=$(cd "$fonts" && ls | grep -E "^$held\.otf\.[0-9]+\.rfxstage$" || true)
 pending | grep -qF "$staged" || fail "no pending rename of $staged: $(pending)"
 grep -qF "the swap waits for the next start: D:\\fonts\\$held.otf" "$app/held.log" || fail "the log does not name the held font"
 touch "$app/release"
-wait "$holder" || true
-holder=
+wait_exit holder 120
 "$wine" wineboot -r </dev/null >/dev/null 2>&1 || true
-for ((i = 0; i < 120; i++)); do
+for ((i = 0; i < 480; i++)); do                         # the server stays up: poll, not wait
   cmp -s "$data/fonts/new/$held.new.otf" "$fonts/$held.otf" && break
   sleep 0.25
 done
-cmp -s "$data/fonts/new/$held.new.otf" "$fonts/$held.otf" || fail "$held.otf is not revised after the restart"
+cmp -s "$data/fonts/new/$held.new.otf" "$fonts/$held.otf" || fail "$held.otf is not revised within 120 s of the restart"
 echo "ok   a font held open: 3010, its rename pending, revised once Windows started again"
 
 # --- The default log, named after the program, in a folder no standard user can write: Wine
@@ -174,7 +148,7 @@ user_temp=$("$wine" winepath -u "$(cd "$app" && "$wine" cmd /c 'echo %TEMP%' 2>/
 rm -f "$user_temp/refontis.log"
 start_app check-default /check
 wait_exit check-default
-[ "$(cat "$work/check-default.exit")" = 0 ] || fail "/check without /log ended with $(cat "$work/check-default.exit")"
+expect_exit check-default
 [ -f "$own/refontis.log" ] || fail "no refontis.log in the program's own folder $own"
 grep -qF "exit code 0" "$own/refontis.log" || fail "the default log lacks the exit code"
 [ ! -e "$user_temp/refontis.log" ] || fail "the default log went to the temporary folder"

@@ -56,13 +56,9 @@ measure_start_page() {
   uilang=$(cd "$app" && "$wine" unicodetext.exe uilang 2>/dev/null | tr -d '\r')
   [ "$uilang" = "$([ $english = 1 ] && echo 0409 || echo 0411)" ] ||
     fail "$name: the premise fails: LC_MESSAGES=${LC_MESSAGES:-} gives interface language $uilang"
-  (cd "$app" && "$wine" refontis.exe >/dev/null 2>&1 &)
-  for ((i = 0; i < 240; i++)); do
-    wt text QUILLANE 1024 >/dev/null && break
-    sleep 0.25
-  done
-  wt text QUILLANE 1024 >/dev/null || fail "$name: no start page"
-  import -window root "$artifacts/extent-start-page-$name.png" 2>/dev/null || true
+  start_app "start-$name"
+  wait_control QUILLANE 1024
+  shot "extent-start-page-$name"
   : >"$work/measured.txt"
   lines=0 headings=0 too_wide=0
   for id in 1023 1024 1026; do
@@ -89,6 +85,7 @@ measure_start_page() {
   # Ended here: nothing of the run is needed beyond its start page.
   wineserver -k
   wineserver -w
+  wait_exit "start-$name" 60
   wineserver -p
 }
 export LC_MESSAGES=ja_JP.UTF-8

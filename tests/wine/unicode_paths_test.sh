@@ -55,23 +55,19 @@ done < <(find "$WINEPREFIX/drive_c/users" "$WINEPREFIX/drive_c/windows" -maxdept
 [ -z "$(find "$WINEPREFIX/drive_c" -maxdepth 5 -iname temp -type d ! -path "$profile/*")" ] ||
   fail "another temporary folder is left"
 
-start_app() { (cd "$app" && "$wine" refontis.exe >"$work/$1.out" 2>&1; echo $? >"$work/$1.exit") & }
 start_app main
 wait_control QUILLANE 1023
 press QUILLANE Return                                   # 次へ
 wait_control QUILLANE 1005 180
 count=$(wt count QUILLANE 1005 | tr -d '\r')
-import -window root "$artifacts/unicode-paths-list.png"
+shot unicode-paths-list
 [ "$count" = ${#folders[@]} ] || fail "the list holds $count fonts, not ${#folders[@]}"
 press QUILLANE Return                                   # 実行
 wait_control 確 1013 300
 wt text 確 1013 | grep -qF '改訂が正常に終了しました。' || fail "no success message: $(wt text 確 1013)"
 press 確 Escape                                         # キャンセル: no restart
-for ((i = 0; i < 120; i++)); do
-  [ -s "$work/main.exit" ] && break
-  sleep 0.25
-done
-[ "$(cat "$work/main.exit" 2>/dev/null)" = 0 ] || fail "refontis.exe did not end with 0"
+wait_exit main 120
+expect_exit main
 
 for ((i = 0; i < ${#folders[@]}; i++)); do
   cmp -s "$data/fonts/new/${stems[i]}.new.otf" "${folders[i]}/${stems[i]}.otf" ||

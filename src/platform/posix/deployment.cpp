@@ -4,8 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
+#include "platform/posix/pipe_write.h"
 #include "platform/posix/posix_platform.h"
 
 namespace refontis::platform {
@@ -44,17 +43,20 @@ int OpenLog(const std::string& path) {
 }  // namespace
 
 bool PosixPlatform::AppendToFile(const std::string& path, std::span<const uint8_t> bytes) {
-  const int fd = OpenLog(path);
-  if (fd < 0) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) ok = false;
-    if (w > 0) done += static_cast<size_t>(w);
+  // A FIFO's reader may close between the open and the write. Opening again waits for the next
+  // reader, as the first open did: the line goes to it whole, as long as none of it went to the
+  // one that left.
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const int fd = OpenLog(path);
+    if (fd < 0) return false;
+    size_t written = 0;
+    const WriteOutcome outcome = WriteAllWithoutSigpipe(fd, bytes, written);
+    const bool closed = ::close(fd) == 0;
+    if (outcome == WriteOutcome::kWritten) return closed;
+    if (outcome != WriteOutcome::kReaderGone || written > 0) return false;
   }
-  return ::close(fd) == 0 && ok;
+  return false;
 }
 
 bool PosixPlatform::HasInteractiveDesktop() {
