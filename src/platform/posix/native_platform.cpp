@@ -102,7 +102,11 @@ bool PosixPlatform::DeleteFile(const std::string& path) { return ::unlink(path.c
 
 std::optional<std::span<const uint8_t>> PosixPlatform::FindResource(std::string_view type,
                                                                     int id) {
-  return resources_.Find(type, id);
+  return payload_.Find(type, id, [this](std::string_view t, int i) { return resources_.Find(t, i); });
+}
+
+std::string PosixPlatform::ResourceProblem() {
+  return payload_.Problem([this](std::string_view t, int i) { return resources_.Find(t, i); });
 }
 
 void PosixPlatform::ShowMessage(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "payload/payload_resources.h"
 #include "platform/resource_table.h"
 
 namespace refontis::platform {
@@ -29,6 +30,7 @@ class PosixPlatform : public Platform {
   int64_t Time() override;
   int Rand() override;
   std::optional<std::span<const uint8_t>> FindResource(std::string_view type, int id) override;
+  std::string ResourceProblem() override;
   std::optional<OsVersionInfo> GetVersion() override;
   bool IsAdministrator() override;
   bool RestartSystem() override;
@@ -55,6 +57,7 @@ class PosixPlatform : public Platform {
   std::string mountTable_ = "/proc/self/mounts";
   std::map<std::string, int> instanceLocks_;  // the single-instance locks held, by name
   ResourceTable resources_;
+  payload::PayloadResources payload_;
 };
 
 }  // namespace refontis::platform

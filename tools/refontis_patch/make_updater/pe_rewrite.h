@@ -1,4 +1,4 @@
-// A copy of a prebuilt Windows program with its data resources (INIFILE, FONT_PA, PRODCODE)
+// A copy of a prebuilt Windows program with its data resources (kDataResourceTypes)
 // replaced and every other resource, section and header kept.
 #pragma once
 
@@ -9,9 +9,10 @@
 
 namespace refontis::tools {
 
-// The resource types that hold a maker's data: the configuration, the patches and the product
-// codes. Those of the prebuilt program all make way for the maker's.
-inline constexpr const char* kDataResourceTypes[] = {"INIFILE", "FONT_PA", "PRODCODE"};
+// The resource types that hold a maker's data: the configuration, the patches, the compressed
+// payload that carries those two, and the product codes. Those of the prebuilt program all make
+// way for the maker's.
+inline constexpr const char* kDataResourceTypes[] = {"INIFILE", "FONT_PA", "PAYLOAD", "PRODCODE"};
 
 struct DataResource {
   std::string type;  // one of kDataResourceTypes
