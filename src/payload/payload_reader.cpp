@@ -6,9 +6,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "payload/crc32.h"
-
 #include "LzmaDec.h"
+#include "payload/crc32.h"
 
 namespace refontis::payload {
 namespace {
@@ -76,9 +75,9 @@ DecodedPayload DecodePayload(std::span<const uint8_t> resource, uint32_t maxDeco
   SizeT written = header->decodedSize;
   SizeT read = stream.size();
   ELzmaStatus lzmaStatus = LZMA_STATUS_NOT_SPECIFIED;
-  const SRes res = LzmaDecode(result.bytes.get(), &written, stream.data(), &read,
-                              header->properties.data(), kLzmaPropertiesSize, LZMA_FINISH_END,
-                              &lzmaStatus, &allocator);
+  const SRes res =
+      LzmaDecode(result.bytes.get(), &written, stream.data(), &read, header->properties.data(),
+                 kLzmaPropertiesSize, LZMA_FINISH_END, &lzmaStatus, &allocator);
   if (res == SZ_ERROR_MEM) return Refused(PayloadStatus::kNoMemory);
   if (res == SZ_ERROR_INPUT_EOF || (res == SZ_OK && lzmaStatus == LZMA_STATUS_NEEDS_MORE_INPUT)) {
     // Every byte of the stated stream is there: the stream itself ends too early.

@@ -26,8 +26,7 @@ class PayloadResources {
   // A resource by type and id. A program with a payload serves the carried types only from
   // it (nothing when it was refused); every other type, and every type of a program without a
   // payload, comes from the module (`raw`).
-  std::optional<std::span<const uint8_t>> Find(std::string_view type, int id,
-                                               const RawLookup& raw);
+  std::optional<std::span<const uint8_t>> Find(std::string_view type, int id, const RawLookup& raw);
 
   // Why the payload was refused; empty when it decoded or the program carries none.
   std::string Problem(const RawLookup& raw);

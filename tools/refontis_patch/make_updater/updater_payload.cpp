@@ -41,10 +41,9 @@ std::string PayloadSummaryText(const PayloadSummary& summary) {
   if (!summary.packed) return "payload: stored raw (--store), no compressed payload";
   char ratio[32];
   std::snprintf(ratio, sizeof ratio, "%.3f",
-                summary.decodedBytes == 0
-                    ? 0.0
-                    : static_cast<double>(summary.resourceBytes) /
-                          static_cast<double>(summary.decodedBytes));
+                summary.decodedBytes == 0 ? 0.0
+                                          : static_cast<double>(summary.resourceBytes) /
+                                                static_cast<double>(summary.decodedBytes));
   return "payload: " + std::to_string(summary.resourceBytes) + " bytes, decoded " +
          std::to_string(summary.decodedBytes) + " bytes (ratio " + ratio +
          ", one solid LZMA stream)";
