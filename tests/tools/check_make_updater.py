@@ -13,6 +13,7 @@ folder as it was.
 import datetime
 import hashlib
 import io
+import json
 import os
 import pty
 import re
@@ -165,6 +166,12 @@ check(summary is not None and int(summary.group(1)) == len(payload[0]) and
       int(summary.group(2)) == struct.unpack_from('>I', payload[0], 11)[0] and
       abs(float(summary.group(3)) - len(payload[0]) / int(summary.group(2))) < 0.001,
       "the summary gives the payload's size, decoded size and ratio (%s)" % stdout.strip())
+code, info, _ = run('info', '--json', os.path.join(out, 'refontis'))
+shown = json.loads(info)['resources'] if code == 0 else []
+check([(r['type'], r['id'], r['size'], r['inPayload']) for r in shown] ==
+      [(k, i, len(b), k != 'PRODCODE') for k, i, b in listed] and
+      all(r.get('fontName') for r in shown if r['type'] == 'FONT_PA'),
+      'info lists the configuration and the patches inside the payload (%s)' % info[:200])
 # --store: the same data, each a resource of its own.
 stored = os.path.join(WORK, 'stored-out')
 shutil.rmtree(stored, ignore_errors=True)

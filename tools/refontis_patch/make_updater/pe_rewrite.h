@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,5 +35,9 @@ bool LooksLikePe(std::span<const uint8_t> file);
 // (only discardable ones, such as the relocations, can be moved).
 PeRewrite ReplaceDataResources(std::span<const uint8_t> file,
                                const std::vector<DataResource>& data);
+
+// The program's resources of a kDataResourceTypes type, in the tree's order; nothing when it
+// is no PE image or its resource tree is damaged.
+std::optional<std::vector<DataResource>> ReadDataResources(std::span<const uint8_t> file);
 
 }  // namespace refontis::tools
