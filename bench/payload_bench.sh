@@ -73,7 +73,8 @@ confined_run() {
 
 # bench_set NAME MAKER_DIR: make-updater with and without --store, sizes and runs.
 bench_set() {
-  local name=$1 maker=$2 out=$work/$name-out stored=$work/$name-stored
+  local name=$1 maker=$2
+  local out=$work/$name-out stored=$work/$name-stored
   rm -rf "$out" "$stored" "$work/$name-xdelta"
   mkdir -p "$work/$name-xdelta"
   local stems
