@@ -112,15 +112,18 @@ bench_set() {
   stored_exe=$(size "$stored/refontis.exe")
   read -r payload decoded < <("$tool" info --json "$out/refontis.exe" |
     "$python" -c 'import json, sys; j = json.load(sys.stdin); print(j["payloadSize"], j["payloadDecodedSize"])')
-  solid=$(tar -C "$maker/new" -cf - . | xz -9 | wc -c)
+  # The new fonts in one solid stream: the reference of the Latin target only (xz -9 takes minutes
+  # on the CJK set's 380 MB).
+  solid=0
+  [ "$name" = cjk ] || solid=$(tar -C "$maker/new" -cf - . | xz -9 | wc -c)
   printf "   refontis.exe (payload)            %10d bytes\n" "$exe"
   printf "   refontis.exe (--store, raw)       %10d bytes\n" "$stored_exe"
   printf "   payload                           %10d bytes (decoded %d)\n" "$payload" "$decoded"
   printf "   raw patches                       %10d bytes\n" "$patches"
   printf "   xdelta3 -9 deltas, summed         %10d bytes\n" "$xdelta"
-  printf "   new fonts, tar | xz -9            %10d bytes\n" "$solid"
+  [ "$name" = cjk ] || printf "   new fonts, tar | xz -9            %10d bytes\n" "$solid"
   echo "   payload / xdelta3 $(ratio "$payload" "$xdelta"), payload / raw patches $(ratio "$payload" "$patches")"
-  echo "   refontis.exe / xdelta3 $(ratio "$exe" "$xdelta"), refontis.exe / raw patches $(ratio "$exe" "$patches"), refontis.exe / new fonts' solid stream $(ratio "$exe" "$solid")"
+  echo "   refontis.exe / xdelta3 $(ratio "$exe" "$xdelta"), refontis.exe / raw patches $(ratio "$exe" "$patches")"
   if [ "$name" = cjk ]; then
     target "CJK refontis.exe / xdelta3" "$(ratio "$exe" "$xdelta")" 0.2
     printf "   compact floor (build --compact summed) %7.2f s\n" "$floor"
@@ -128,6 +131,7 @@ bench_set() {
     target "CJK make-updater / compact floor" "$(ratio "$whole" "$floor")" 2
     target "CJK make-updater seconds" "$whole" 60
   else
+    echo "   refontis.exe / new fonts' solid stream $(ratio "$exe" "$solid")"
     target "Latin payload / xdelta3" "$(ratio "$payload" "$xdelta")" 1.2
     target "Latin refontis.exe / new fonts' solid stream" "$(ratio "$exe" "$solid")" 0.6
   fi
@@ -151,8 +155,13 @@ rm -rf "$latin"
 mkdir -p "$latin/old" "$latin/new"
 for old in "$work"/latin-pairs/*.old.otf; do
   stem=$(basename "$old" .old.otf)
-  ln "$old" "$latin/old/$stem.otf"
-  ln "$work/latin-pairs/$stem.new.otf" "$latin/new/$stem.otf"
+  # Libertine's own names (LinLibertine_R, _RB, _RI) are each other's stem plus a byte or two,
+  # which the search would confuse: the maker names them apart.
+  name=${stem/_RB/-Bold}
+  name=${name/_RI/-Italic}
+  name=${name/_R/-Regular}
+  ln "$old" "$latin/old/$name.otf"
+  ln "$work/latin-pairs/$stem.new.otf" "$latin/new/$name.otf"
 done
 cat >"$latin/updater.ini" <<'INI'
 [updater]
