@@ -7,8 +7,9 @@
 #    `xdelta3 -9` deltas of the same pairs and against the raw patches (make-updater --store);
 #  - for the Latin set, refontis.exe against the new fonts in one solid LZMA stream (xz -9 of a
 #    tar of them: what an installer of the new fonts would weigh);
-#  - for the CJK set, make-updater's time against the compact floor (the sum of
-#    `refontis-patch build --compact` on the same pairs, as bench/make_updater_bench.sh);
+#  - for the CJK set, make-updater's CPU time against the compact floor (the CPU time of
+#    `refontis-patch build --compact` on the same pairs, as bench/make_updater_bench.sh; CPU
+#    time, as a shared machine stretches wall time);
 #  - the time and peak memory of a quiet run of the Linux updater, confined to an empty sandbox
 #    (it decodes, searches, finds nothing), against the same run of the raw-layout updater.
 #
@@ -34,6 +35,13 @@ done
 mkdir -p "$work"
 missed=0
 now() { date +%s.%N; }
+# cpu COMMAND...: runs it and adds its user and system seconds to $cpu_total (a shared machine
+# stretches wall time, not CPU time).
+cpu_total=0
+cpu() {
+  /usr/bin/time -f "%U %S" -o "$work/cpu.txt" "$@"
+  cpu_total=$(awk -v a="$cpu_total" '{ print a + $1 + $2 }' "$work/cpu.txt")
+}
 size() { stat -c %s "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 # target NAME VALUE LIMIT: prints whether VALUE <= LIMIT and remembers a miss.
@@ -83,21 +91,22 @@ bench_set() {
   fonts=$(cat "$maker"/old/*.otf "$maker"/new/*.otf | wc -c)
   echo "== $name: ${#stems[@]} pairs, $((fonts / 1000)) kB of fonts"
 
-  local floor=0 start
+  local floor=0 start whole wall
   if [ "$name" = cjk ]; then
     mkdir -p "$work/$name-compact"
+    cpu_total=0
     for stem in "${stems[@]}"; do
-      start=$(now)
-      "$tool" build --compact --quiet "$maker/old/$stem.otf" "$maker/new/$stem.otf" \
+      cpu "$tool" build --compact --quiet "$maker/old/$stem.otf" "$maker/new/$stem.otf" \
         "$work/$name-compact/$stem.pa" >/dev/null
-      floor=$(awk -v a="$floor" -v s="$start" -v e="$(now)" 'BEGIN { print a + e - s }')
     done
+    floor=$cpu_total
   fi
+  cpu_total=0
   start=$(now)
-  "$tool" make-updater --program "${programs[0]}" --program "${programs[1]}" "$maker" "$out" \
+  cpu "$tool" make-updater --program "${programs[0]}" --program "${programs[1]}" "$maker" "$out" \
     >"$work/$name-make-updater.log"
-  local whole
-  whole=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
+  wall=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
+  whole=$cpu_total
   "$tool" make-updater --store --program "${programs[0]}" --program "${programs[1]}" "$maker" \
     "$stored" >/dev/null
 
@@ -126,8 +135,9 @@ bench_set() {
   echo "   refontis.exe / xdelta3 $(ratio "$exe" "$xdelta"), refontis.exe / raw patches $(ratio "$exe" "$patches")"
   if [ "$name" = cjk ]; then
     target "CJK refontis.exe / xdelta3" "$(ratio "$exe" "$xdelta")" 0.2
-    printf "   compact floor (build --compact summed) %7.2f s\n" "$floor"
-    printf "   make-updater (both programs)          %7.2f s, %s x the floor\n" "$whole" "$(ratio "$whole" "$floor")"
+    printf "   compact floor (build --compact summed) %7.2f s of CPU\n" "$floor"
+    printf "   make-updater (both programs)          %7.2f s of CPU (%.2f s wall), %s x the floor\n" \
+      "$whole" "$wall" "$(ratio "$whole" "$floor")"
     target "CJK make-updater / compact floor" "$(ratio "$whole" "$floor")" 2
     target "CJK make-updater seconds" "$whole" 60
   else

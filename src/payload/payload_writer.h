@@ -9,11 +9,13 @@
 
 namespace refontis::payload {
 
-// The LZMA settings of a payload; the defaults are the ones make-updater uses.
+// The LZMA settings of a payload; the defaults are the ones make-updater uses. Measured on the
+// 22 CJK pairs' patches (11.5 MB): lc 3, lp 0, pb 2 and 64 fast bytes gave 1,222,426 bytes;
+// 273 fast bytes 1,244,578 in the same time; lc 4, pb 0 1,223,240; lc 0 and 1 more.
 struct EncoderSettings {
   int level = 9;
   int lc = 3, lp = 0, pb = 2;
-  int fastBytes = 273;
+  int fastBytes = 64;
 };
 
 struct EncodedPayload {
