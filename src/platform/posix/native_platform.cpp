@@ -102,7 +102,8 @@ bool PosixPlatform::DeleteFile(const std::string& path) { return ::unlink(path.c
 
 std::optional<std::span<const uint8_t>> PosixPlatform::FindResource(std::string_view type,
                                                                     int id) {
-  return payload_.Find(type, id, [this](std::string_view t, int i) { return resources_.Find(t, i); });
+  return payload_.Find(type, id,
+                       [this](std::string_view t, int i) { return resources_.Find(t, i); });
 }
 
 std::string PosixPlatform::ResourceProblem() {

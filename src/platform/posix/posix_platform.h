@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "platform/platform.h"
 #include "payload/payload_resources.h"
+#include "platform/platform.h"
 #include "platform/resource_table.h"
 
 namespace refontis::platform {

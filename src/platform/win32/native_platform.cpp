@@ -223,7 +223,7 @@ std::optional<std::span<const uint8_t>> Win32Platform::FindResource(std::string_
 }
 
 std::optional<std::span<const uint8_t>> Win32Platform::ModuleResource(std::string_view type,
-                                                                     int id) {
+                                                                      int id) {
   const std::string typeName(type);
   HRSRC info = FindResourceA(nullptr, MAKEINTRESOURCEA(id), typeName.c_str());
   if (info == nullptr) return std::nullopt;

@@ -126,8 +126,8 @@ std::vector<PrebuiltProgram> FindPrograms(const std::vector<std::string>& named,
   return programs;
 }
 
-bool WritePrograms(const std::vector<PrebuiltProgram>& programs, const std::string& dir,
-                   bool store, PayloadSummary* summary, std::string* problem) {
+bool WritePrograms(const std::vector<PrebuiltProgram>& programs, const std::string& dir, bool store,
+                   PayloadSummary* summary, std::string* problem) {
   std::vector<DataResource> data = ReadDataResources(dir, problem);
   if (data.empty()) {
     if (problem->empty()) *problem = dir + "/resources.list: names no data";

@@ -29,7 +29,7 @@ std::vector<PrebuiltProgram> FindPrograms(const std::vector<std::string>& named,
 // Writes each program into `dir` with the data of `dir`'s resources.list in it: the
 // configuration and patches in one compressed payload, or each raw when `store`. False with
 // `problem` set when one cannot be written.
-bool WritePrograms(const std::vector<PrebuiltProgram>& programs, const std::string& dir,
-                   bool store, PayloadSummary* summary, std::string* problem);
+bool WritePrograms(const std::vector<PrebuiltProgram>& programs, const std::string& dir, bool store,
+                   PayloadSummary* summary, std::string* problem);
 
 }  // namespace refontis::tools
