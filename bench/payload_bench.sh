@@ -10,8 +10,9 @@
 #  - for the CJK set, make-updater's CPU time against the compact floor (the CPU time of
 #    `refontis-patch build --compact` on the same pairs, as bench/make_updater_bench.sh; CPU
 #    time, as a shared machine stretches wall time);
-#  - the time and peak memory of a quiet run of the Linux updater, confined to an empty sandbox
-#    (it decodes, searches, finds nothing), against the same run of the raw-layout updater.
+#  - the CPU time and peak memory of a silent run of the Linux updater (--check: it decodes,
+#    searches, changes nothing), confined to the system's folders, against the same run of the
+#    raw-layout updater.
 #
 # usage: bench/payload_bench.sh [RELEASE_BUILD_DIR [MINGW_BUILD_DIR [WORK_DIR]]]
 # Targets: CJK refontis.exe <= 0.2x the xdelta3 total; Latin payload <= 1.2x xdelta3 and
@@ -54,27 +55,29 @@ target() {
   fi
 }
 
-# Runs UPDATER --quiet in a mount namespace where only an empty sandbox and the system's own
-# folders are visible; prints "SECONDS PEAK_KB" of the best of three runs.
+# Runs UPDATER --check (silent, it searches and changes nothing: the system's own fonts may
+# match the Latin pairs' stems) in a mount namespace where only an empty sandbox and the
+# system's own folders are visible; prints "CPU_SECONDS PEAK_KB", the least CPU time (user and
+# system: the machine may be shared) and the largest peak of three runs.
 confined_run() {
   local updater=$1 sandbox
   sandbox=$(mktemp -d /var/lib/refontis-bench.XXXXXX)
   mkdir -p "$sandbox/tmp" "$sandbox/bin"
   cp "$updater" "$sandbox/bin/refontis"
-  local best="" peak=""
+  local best="" peak="" seconds kb
   for _ in 1 2 3; do
     unshare --mount --propagation private sh -c '
       for d in /tmp /var/tmp /work /home /root /opt /srv /mnt /media /usr/local; do
         [ -d "$d" ] && mount -t tmpfs refontis-bench-empty "$d"
       done
-      exec env TMPDIR="$0/tmp" /usr/bin/time -f "%e %M" -o "$0/time.txt" "$0/bin/refontis" --quiet' \
+      exec env TMPDIR="$0/tmp" /usr/bin/time -f "%U %S %M" -o "$0/time.txt" "$0/bin/refontis" --check' \
       "$sandbox" </dev/null >/dev/null 2>&1 || true
-    read -r seconds kb <"$sandbox/time.txt"
+    read -r seconds kb < <(tail -1 "$sandbox/time.txt" | awk '{ print $1 + $2, $3 }')
     if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$seconds; fi
     if [ -z "$peak" ] || [ "$kb" -gt "$peak" ]; then peak=$kb; fi
   done
-  grep -q "exit code 0" "$sandbox/tmp/refontis.log" ||
-    { echo "the confined run did not end with 0:"; tail -5 "$sandbox/tmp/refontis.log"; rm -rf "$sandbox"; exit 1; }
+  grep -qE "exit code [01]$" "$sandbox/tmp/refontis.log" ||
+    { echo "the confined run did not end with 0 or 1:" >&2; tail -5 "$sandbox/tmp/refontis.log" >&2; rm -rf "$sandbox"; exit 1; }
   rm -rf "$sandbox"
   echo "$best $peak"
 }
@@ -149,7 +152,8 @@ bench_set() {
   local packed_s packed_kb raw_s raw_kb
   read -r packed_s packed_kb < <(confined_run "$out/refontis")
   read -r raw_s raw_kb < <(confined_run "$stored/refontis")
-  echo "   quiet run, payload: ${packed_s} s, peak ${packed_kb} kB; raw layout: ${raw_s} s, peak ${raw_kb} kB"
+  [ -n "$packed_s" ] && [ -n "$raw_s" ] || { echo "a confined run failed"; exit 1; }
+  echo "   silent run (--check): payload ${packed_s} s of CPU, peak ${packed_kb} kB; raw layout ${raw_s} s, peak ${raw_kb} kB"
   target "$name decode adds seconds" "$(awk -v a="$packed_s" -v b="$raw_s" 'BEGIN { printf "%.2f", a - b }')" 0.5
   target "$name peak kB over raw + decoded payload" "$packed_kb" "$((raw_kb + decoded / 1024))"
 }
