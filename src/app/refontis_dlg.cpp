@@ -12,6 +12,7 @@
 #include "otf/format_text.h"
 #include "otf/open_type_manager.h"
 #include "otf/path_parts.h"
+#include "patch/result_codes.h"
 #include "platform/system_names.h"
 #include "search/folder_check_ctrl.h"
 
@@ -169,6 +170,9 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
     result = font->UpdateFont(record.path, record.systemPath, record.versionKey, UpdateProgressProc,
                               &progress, static_cast<int>(n), static_cast<int>(i));
     if (font->swapScheduled) scheduled = true;
+    if (result == kUpdateCopyFailed && !font->swapRefusedOn.empty()) {
+      report_.SwapRefused(record.path, font->swapRefusedOn);
+    }
     report_.JobEnded(record.path, result, font->swapScheduled);
     font.reset();
     if (result != 0) break;

@@ -19,6 +19,10 @@ void RunReport::FileDeleted(const std::string& path) {
   if (sink_ != nullptr) sink_->FileDeleted(path);
 }
 
+void RunReport::SwapRefused(const std::string& path, const std::string& fileSystem) {
+  if (sink_ != nullptr) sink_->SwapRefused(path, fileSystem);
+}
+
 void RunReport::Restart(bool asked, bool started) {
   outcome_.restartAsked = asked;
   outcome_.restartStarted = started;

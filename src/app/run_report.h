@@ -44,6 +44,8 @@ class RunReportSink {
   virtual void FontFound(const std::string& path, uint32_t revision) = 0;
   virtual void JobEnded(const std::string& path, int result, bool swapScheduled) = 0;
   virtual void FileDeleted(const std::string& path) = 0;
+  // A font left as it was because its file system cannot replace it in one step.
+  virtual void SwapRefused(const std::string& /*path*/, const std::string& /*fileSystem*/) {}
 };
 
 // Keeps the outcome and tells an optional sink.
@@ -57,6 +59,7 @@ class RunReport {
   void FontFound(const std::string& path, uint32_t revision);
   void JobEnded(const std::string& path, int result, bool swapScheduled);
   void FileDeleted(const std::string& path);
+  void SwapRefused(const std::string& path, const std::string& fileSystem);
   void Restart(bool asked, bool started);
   // The first ending recorded stands: a stop after a refusal that left the dialog open does
   // not hide the refusal.

@@ -104,6 +104,9 @@ class COpenTypeManager : public COpenTypeObject {
   // Set by UpdateFont when it succeeded by leaving the swap to the system's next start (the
   // font was held open): the installed name still holds the old font until then.
   bool swapScheduled = false;
+  // Set by UpdateFont to the file system of the font's folder when it left the font as it was
+  // because a rename there is not one crash-safe step.
+  std::string swapRefusedOn;
 
  private:
   int LoadFontBytes(const std::string& path, std::optional<platform::ByteBuffer> bytes,

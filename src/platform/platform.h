@@ -97,6 +97,10 @@ class InstalledFile {
   // Whether the folder is held for the job so that nobody can rename or replace it meanwhile;
   // when it could not be, nothing is written beside the file.
   virtual bool FolderHeld() const { return true; }
+  // The name of the folder's file system when a rename over the installed name is not one
+  // crash-safe step there (FAT, exFAT: the old file is deleted first, and nothing is logged);
+  // empty where it is. The font is then left as it is.
+  virtual std::string NonAtomicFileSystem() const { return {}; }
   // The content as read when the file was opened, with `slack` zero bytes after it; nothing
   // when it could not be read whole, is empty or is 2 GiB or more.
   virtual std::optional<ByteBuffer> Content(size_t slack) = 0;

@@ -56,7 +56,9 @@ void RemoveStaleStagingFiles(platform::InstalledFile& installed, const std::stri
 SwapOutcome SwapInBytes(platform::Platform& platform, platform::InstalledFile& installed,
                         const std::string& fontFileName, std::span<const uint8_t> bytes,
                         uint32_t expectedSum, bool allowRestart) {
-  if (!installed.FolderHeld()) return SwapOutcome::kSwapFailed;
+  if (!installed.FolderHeld() || !installed.NonAtomicFileSystem().empty()) {
+    return SwapOutcome::kSwapFailed;
+  }
   const std::string staging = MakeStagingFile(platform, installed, fontFileName, bytes);
   if (staging.empty()) return SwapOutcome::kCannotStage;
 

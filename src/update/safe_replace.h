@@ -27,7 +27,8 @@ enum class SwapOutcome {
   kScheduled,    // the installed file is in use; the system puts the new bytes in place at its
                  // next start (the staging file was verified and stays)
   kCannotStage,  // no complete staging file could be made: nothing changed
-  kSwapFailed,   // the swap failed or the installed file is no longer the one loaded
+  kSwapFailed,   // the swap failed, the installed file is no longer the one loaded, or its
+                 // file system cannot replace it in one step
 };
 
 // Puts `bytes` in the installed file's place through a staging file. When the installed file

@@ -134,6 +134,7 @@ int COpenTypeManager::UpdateFont(const std::string& path, const std::string& sys
   // Opened once, without following a link: the swap later acts on this very file and folder.
   const auto installed = platform_.OpenInstalledFile(systemPath);
   if (!installed) return kUpdateFontUnusable;
+  swapRefusedOn = installed->NonAtomicFileSystem();
   if (const int loaded = LoadInstalledFont(path, *installed, progress, ownerWindow, count, index);
       loaded != 0) {
     return loaded;

@@ -232,7 +232,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "Beta: Use Unicode UTF-8"}),
     [](const testing::TestParamInfo<RefusalRow>& info) { return info.param.name; });
 
-enum class Fault { kFontUnreadable, kPatchUndecodable, kSwapFails, kReadBackFails, kSwapCorrupts };
+enum class Fault {
+  kFontUnreadable,
+  kPatchUndecodable,
+  kSwapFails,
+  kReadBackFails,
+  kSwapCorrupts,
+  kOnFat
+};
 
 struct FailureRow {
   const char* name;
@@ -266,6 +273,9 @@ TEST_P(QuietFailureTest, AFailingJobEndsWith1603AndItsResultInTheLog) {
     case Fault::kSwapCorrupts:
       platform.corruptingSwaps.insert(failing);
       break;
+    case Fault::kOnFat:
+      platform.nonAtomicVolumes[failing] = "FAT32";
+      break;
   }
   EXPECT_EQ(Run({"/quiet"}), 1603);
   ExpectNothingShown();
@@ -275,6 +285,12 @@ TEST_P(QuietFailureTest, AFailingJobEndsWith1603AndItsResultInTheLog) {
   EXPECT_TRUE(LogHas("end: jobs ended with result " + std::to_string(row.result)));
   EXPECT_TRUE(LogHas("closing message: " + row.message)) << Log();
   EXPECT_TRUE(LogHas("exit code 1603"));
+  // The log names the file system that a font was left on, and only then.
+  EXPECT_EQ(LogHas("left as it is: on FAT32 a rename does not replace a file in one crash-safe "
+                   "step: " +
+                   failing),
+            row.fault == Fault::kOnFat)
+      << Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,6 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"PatchUndecodable", Fault::kPatchUndecodable, 7,
                    Utf8(u8"改訂ファイル(FakeDemoFont")},
         FailureRow{"SwapFails", Fault::kSwapFails, 10, Utf8(u8"テンポラリフォルダからフォント(")},
+        FailureRow{"OnFat", Fault::kOnFat, 10, Utf8(u8"テンポラリフォルダからフォント(")},
         FailureRow{"ReadBackFails", Fault::kReadBackFails, 12,
                    Utf8(u8"改訂後のフォントファイル(/fonts/FakeDemoFont-Style11.otf)の読み込み")},
         FailureRow{

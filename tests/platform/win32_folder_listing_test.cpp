@@ -130,6 +130,9 @@ TEST_F(Win32FolderListingTest, AFolderPathLongerThanMaxPathIsListedAndItsFileOpe
   const auto content = installed->Content(0);
   ASSERT_TRUE(content.has_value());
   EXPECT_EQ(std::string(content->begin(), content->end()), "OTTO");
+  // The system tells the held folder's file system: the test prefix's drive is one whose rename
+  // replaces a name in one step (Wine reports its disks as NTFS).
+  EXPECT_EQ(installed->NonAtomicFileSystem(), "");
 }
 
 std::optional<DWORD> VolumeSerial(const std::wstring& path) {

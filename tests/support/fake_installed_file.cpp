@@ -15,6 +15,11 @@ class FakeInstalledFile : public platform::InstalledFile {
         folder_(std::move(folder)),
         identity_(platform_.IdentityOf(path_)) {}
 
+  std::string NonAtomicFileSystem() const override {
+    const auto volume = platform_.nonAtomicVolumes.find(path_);
+    return volume == platform_.nonAtomicVolumes.end() ? std::string() : volume->second;
+  }
+
   std::optional<platform::ByteBuffer> Content(size_t slack) override {
     platform_.Called();
     return platform::ReadWholeFile(platform_, path_, platform::ShareMode::kExclusive, slack);

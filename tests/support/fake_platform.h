@@ -126,6 +126,8 @@ class FakePlatform : public platform::Platform {
   std::set<std::string> failingSwaps;      // ReplaceWith fails; nothing changes
   std::set<std::string> corruptingSwaps;   // the next ReplaceWith flips the new file's last byte
   std::set<std::string> inUse;             // ReplaceWith finds the installed file in use
+  // The installed file's folder is on this file system, whose rename is not one crash-safe step.
+  std::map<std::string, std::string> nonAtomicVolumes;
   std::set<std::string> failingSchedules;  // ReplaceAtRestart fails
   std::map<std::string, int> failCreatesFrom;  // the k-th and later CreateForWrite of a path fail
   std::map<std::string, int> failSwapsFrom;    // the k-th and later ReplaceWith of a path fail

@@ -96,4 +96,9 @@ void DeployLog::JobEnded(const std::string& path, int result, bool swapScheduled
 
 void DeployLog::FileDeleted(const std::string& path) { Line("deleted: " + path); }
 
+void DeployLog::SwapRefused(const std::string& path, const std::string& fileSystem) {
+  Line("left as it is: on " + fileSystem +
+       " a rename does not replace a file in one crash-safe step: " + path);
+}
+
 }  // namespace refontis::app::deploy

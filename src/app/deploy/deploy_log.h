@@ -26,6 +26,7 @@ class DeployLog : public RunReportSink {
   void FontFound(const std::string& path, uint32_t revision) override;
   void JobEnded(const std::string& path, int result, bool swapScheduled) override;
   void FileDeleted(const std::string& path) override;
+  void SwapRefused(const std::string& path, const std::string& fileSystem) override;
 
   // Fonts revised so far whose swap waits for the next start.
   int SwapsScheduled() const { return swapsScheduled_; }

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/volume_rules.h"
 
 namespace refontis::platform {
 namespace {
@@ -103,6 +104,9 @@ class PosixInstalledFile : public InstalledFile {
     if (fileFd_ >= 0) ::close(fileFd_);
     ::close(folderFd_);
   }
+
+  // Told from the held folder, not from a path.
+  std::string NonAtomicFileSystem() const override { return NonAtomicFileSystemOf(folderFd_); }
 
   std::optional<ByteBuffer> Content(size_t slack) override {
     if (fileFd_ < 0) return std::nullopt;

@@ -27,6 +27,10 @@ const FileCalls& SystemFileCalls() {
       &FindNextFileW,
       &FindClose,
       &Sleep,
+      &GetVolumeInformationByHandleW,
+      &OpenProcessToken,
+      &LookupPrivilegeValueW,
+      &AdjustTokenPrivileges,
   };
   return calls;
 }

@@ -65,6 +65,17 @@ struct FileCalls {
   BOOL(WINAPI* findClose)(HANDLE find);
   // Waits between attempts while a scanner briefly holds a file.
   void(WINAPI* sleep)(DWORD milliseconds);
+  // The file system of the held folder's volume: a rename replaces a font in one logged step
+  // only on some.
+  BOOL(WINAPI* getVolumeInformationByHandleW)
+  (HANDLE handle, LPWSTR volumeName, DWORD volumeNameSize, LPDWORD serial,
+   LPDWORD maximumComponentLength, LPDWORD flags, LPWSTR fileSystemName, DWORD fileSystemNameSize);
+  // The restore privilege, enabled only while a font's owner is given to its replacement.
+  BOOL(WINAPI* openProcessToken)(HANDLE process, DWORD access, PHANDLE token);
+  BOOL(WINAPI* lookupPrivilegeValueW)(LPCWSTR system, LPCWSTR name, PLUID value);
+  BOOL(WINAPI* adjustTokenPrivileges)
+  (HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES state, DWORD length, PTOKEN_PRIVILEGES previous,
+   PDWORD returnedLength);
 };
 
 // The calls of the running system.

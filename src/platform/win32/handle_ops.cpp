@@ -38,7 +38,7 @@ std::optional<EntryFacts> FactsOf(const FileCalls& calls, HANDLE h) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!calls.getFileInformationByHandle(h, &info)) return std::nullopt;
   EntryFacts facts;
-  facts.identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  facts.identity = IdentityOf(calls, h, info);
   facts.attributes = info.dwFileAttributes;
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     FILE_ATTRIBUTE_TAG_INFO tag{};

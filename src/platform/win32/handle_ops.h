@@ -10,6 +10,7 @@
 #include "platform/byte_buffer.h"
 #include "platform/listing_rules.h"
 #include "platform/win32/file_calls.h"
+#include "platform/win32/file_identity.h"
 
 namespace refontis::platform {
 
@@ -44,13 +45,6 @@ class CallsHandle {
  private:
   const FileCalls* calls_ = nullptr;
   HANDLE h_ = INVALID_HANDLE_VALUE;
-};
-
-struct FileIdentity {
-  DWORD volume = 0;
-  DWORD indexHigh = 0;
-  DWORD indexLow = 0;
-  bool operator==(const FileIdentity&) const = default;
 };
 
 // What an opened entry is, read from its handle.

@@ -9,6 +9,8 @@
 
 #include "platform/win32/file_calls.h"
 #include "platform/win32/handle_ops.h"
+#include "platform/win32/privilege.h"
+#include "platform/win32/volume_rules.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
 
@@ -83,6 +85,9 @@ class Win32InstalledFile : public InstalledFile {
         content_(std::move(content)) {}
 
   bool FolderHeld() const override { return held_; }
+  std::string NonAtomicFileSystem() const override { return nonAtomicFileSystem_; }
+  // Told from the held folder's own handle, not from a path that could lead elsewhere now.
+  void JudgeVolume() { nonAtomicFileSystem_ = NonAtomicFileSystemOf(calls_, folder_.get()); }
 
   std::optional<ByteBuffer> Content(size_t slack) override {
     if (!content_) return std::nullopt;
@@ -259,10 +264,15 @@ class Win32InstalledFile : public InstalledFile {
                              (control & SE_DACL_PROTECTED) != 0;
     const SECURITY_INFORMATION inheritance =
         isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION;
-    DWORD set =
-        calls_.setSecurityInfo(to, SE_FILE_OBJECT, kAll | inheritance, owner, group, dacl, nullptr);
-    // Only the restore privilege lets a process give a file an owner outside its own token:
-    // the font then keeps who may use it, and the owner is ours.
+    DWORD set = ERROR_PRIVILEGE_NOT_HELD;
+    {
+      // Only the restore privilege lets a process give a file an owner outside its own token
+      // (TrustedInstaller, a user who installed the font); dropped again at once.
+      const EnabledPrivilege restore(calls_, L"SeRestorePrivilege");
+      set = calls_.setSecurityInfo(to, SE_FILE_OBJECT, kAll | inheritance, owner, group, dacl,
+                                   nullptr);
+    }
+    // Without the privilege the font still keeps who may use it, and the owner is ours.
     if (set != ERROR_SUCCESS) {
       set = calls_.setSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance,
                                    nullptr, nullptr, dacl, nullptr);
@@ -286,6 +296,7 @@ class Win32InstalledFile : public InstalledFile {
   FileIdentity fileId_;
   std::optional<ByteBuffer> content_;
   std::map<std::string, StagedFile> staged_;
+  std::string nonAtomicFileSystem_;
 };
 
 }  // namespace
@@ -344,8 +355,10 @@ std::unique_ptr<InstalledFile> OpenInstalledFileWith(const FileCalls& calls,
   auto content = ReadWhole(calls, file.handle.get(), 0);
   // Closed before the swap: our own handle would make the rename fail as "in use".
   file.handle.Reset();
-  return std::make_unique<Win32InstalledFile>(calls, folderPath, leaf, std::move(folder), held,
-                                              facts->identity, std::move(content));
+  auto installed = std::make_unique<Win32InstalledFile>(calls, folderPath, leaf, std::move(folder),
+                                                        held, facts->identity, std::move(content));
+  installed->JudgeVolume();
+  return installed;
 }
 
 std::unique_ptr<InstalledFile> Win32Platform::OpenInstalledFile(const std::string& path) {

@@ -36,6 +36,22 @@ inline constexpr DWORD kAttributeRecallOnDataAccess = 0x00400000;
 // Who acts: the program under test, or another process of the same machine.
 enum class Actor { kProgram, kAttacker, kHolder, kSystem };
 
+// The owners the model knows (string SIDs).
+inline const std::wstring kAdministrators = L"S-1-5-32-544";
+inline const std::wstring kStandardUser = L"S-1-5-21-1000-2000-3000-1001";
+inline const std::wstring kTrustedInstaller =
+    L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+
+// Who may change a node, beside the rights of a node's own creator: a minimal stand-in for its
+// DACL. Standard users are the attacker and holders; the program acts as an administrator; the
+// system may do anything.
+struct Rights {
+  bool usersCreate = true;   // a folder: standard users may add entries to it
+  bool usersChange = true;   // standard users may write, re-permission, rename or delete it
+  bool adminsCreate = true;  // a folder: Administrators may add entries to it
+  bool adminsChange = true;  // Administrators may (a font owned by TrustedInstaller: no)
+};
+
 // A security descriptor as a value: owner, group, and the DACL as SDDL with its protection.
 struct Security {
   std::wstring owner;  // string SID
@@ -59,7 +75,10 @@ struct Node {
   Bytes durableData;                          // what a power cut keeps: the data of the last flush
   bool createdByProgram = false;
   bool loadedBySystem = false;  // a loaded font: the System process maps it
-  bool deleted = false;         // no name left and no open
+  Rights rights;
+  Actor creator = Actor::kSystem;  // who created it (its owner may always change it)
+  uint16_t sequence = 1;           // NTFS: the file reference's sequence number
+  bool deleted = false;            // no name left and no open
 };
 
 // A folder's entries: by upper-cased name, the name as created and the node.
@@ -137,6 +156,19 @@ class DocumentedWindows {
   std::optional<NodeId> EntryOf(NodeId dir, const std::wstring& name) const;
   // The durable image starts here: what was built so far survives any power cut.
   void StartRecording();
+  // Another fixed volume, with its file system ("NTFS", "ReFS", "FAT32", "exFAT").
+  void AddVolume(wchar_t letter, DWORD serial, const std::wstring& fileSystem);
+  void SetFileSystem(wchar_t letter, const std::wstring& fileSystem);
+  // Creates `path` as `actor` would, under the rights of its folder; false when refused.
+  bool CreateAs(Actor actor, const std::wstring& path, const Bytes& data);
+  // Renames `from` over an existing `to`, as MoveFileEx with MOVEFILE_REPLACE_EXISTING would.
+  bool ReplaceAs(Actor actor, const std::wstring& from, const std::wstring& to);
+  // The nodes `actor` has open now.
+  std::vector<NodeId> OpenedBy(Actor actor) const;
+  // The names the program opened relative to a held folder, and how many of those opens
+  // followed a link to somewhere else.
+  std::vector<std::wstring> relativeNames;
+  int relativeOpensFollowed = 0;
 
   // --- Other processes, acting through the same rules as the program ---
   HANDLE OpenAs(Actor actor, const std::wstring& path, ACCESS_MASK access, ULONG share,
@@ -180,6 +212,15 @@ class DocumentedWindows {
   HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
   BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data);
   BOOL FindClose(HANDLE find);
+  BOOL GetVolumeInformationByHandleW(HANDLE handle, LPWSTR fileSystemName, DWORD size);
+  // The program's token: SeRestorePrivilege is held, and disabled until the program enables it.
+  BOOL OpenProcessToken(PHANDLE token);
+  BOOL LookupPrivilegeValueW(LPCWSTR name, PLUID value);
+  BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES state, DWORD length,
+                             PTOKEN_PRIVILEGES previous, PDWORD returnedLength);
+  bool restoreEnabled = false;
+  // The calls the program made while the restore privilege was enabled.
+  std::vector<std::string> callsWhileRestoreEnabled;
 
   // --- Around every call ---
   // Called by each stand-in first: counts the call, runs the observer and the attacker, and
@@ -219,7 +260,15 @@ class DocumentedWindows {
     DWORD serial;
     NodeId root;
     uint32_t nextIndex;
+    std::wstring fileSystem = L"NTFS";
+    // The file indexes of deleted files and their last sequence numbers, reused first.
+    std::vector<std::pair<uint32_t, uint16_t>> freed;
   };
+  bool IsFat(int volume) const;
+  // Whether `actor` may add an entry to `dir`, or change (write, delete) `node`.
+  bool MayCreate(Actor actor, NodeId dir) const;
+  bool MayChange(Actor actor, NodeId node) const;
+  std::set<uintptr_t> tokens_;
 
   NodeId NewNode(int volume, bool directory);
   static std::wstring Key(const std::wstring& name);

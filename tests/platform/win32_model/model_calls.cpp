@@ -165,6 +165,39 @@ void WINAPI SleepStandIn(DWORD) {
   ++Model().sleeps;
 }
 
+BOOL WINAPI GetVolumeInformationByHandleWStandIn(HANDLE handle, LPWSTR volumeName, DWORD volumeSize,
+                                                 LPDWORD serial, LPDWORD maximumComponent,
+                                                 LPDWORD flags, LPWSTR fileSystem,
+                                                 DWORD fileSystemSize) {
+  DWORD error = 0;
+  if (Model().BeginCall("GetVolumeInformationByHandleW", &error)) return Fail(error, FALSE);
+  if (volumeName && volumeSize) volumeName[0] = L'\0';
+  if (serial) *serial = 0;
+  if (maximumComponent) *maximumComponent = 255;
+  if (flags) *flags = 0;
+  return Model().GetVolumeInformationByHandleW(handle, fileSystem, fileSystemSize);
+}
+
+BOOL WINAPI OpenProcessTokenStandIn(HANDLE, DWORD, PHANDLE token) {
+  DWORD error = 0;
+  if (Model().BeginCall("OpenProcessToken", &error)) return Fail(error, FALSE);
+  return Model().OpenProcessToken(token);
+}
+
+BOOL WINAPI LookupPrivilegeValueWStandIn(LPCWSTR, LPCWSTR name, PLUID value) {
+  DWORD error = 0;
+  if (Model().BeginCall("LookupPrivilegeValueW", &error)) return Fail(error, FALSE);
+  return Model().LookupPrivilegeValueW(name, value);
+}
+
+BOOL WINAPI AdjustTokenPrivilegesStandIn(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES state,
+                                         DWORD length, PTOKEN_PRIVILEGES previous,
+                                         PDWORD returned) {
+  DWORD error = 0;
+  if (Model().BeginCall("AdjustTokenPrivileges", &error)) return Fail(error, FALSE);
+  return Model().AdjustTokenPrivileges(token, disableAll, state, length, previous, returned);
+}
+
 const platform::FileCalls kModelCalls = {
     &NtCreateFileStandIn,
     &NtSetInformationFileStandIn,
@@ -188,6 +221,10 @@ const platform::FileCalls kModelCalls = {
     &FindNextFileWStandIn,
     &FindCloseStandIn,
     &SleepStandIn,
+    &GetVolumeInformationByHandleWStandIn,
+    &OpenProcessTokenStandIn,
+    &LookupPrivilegeValueWStandIn,
+    &AdjustTokenPrivilegesStandIn,
 };
 
 }  // namespace
