@@ -31,7 +31,6 @@ namespace {
 const std::string kStem = "NotoSansBench-Regular";
 std::string oldPath, newPath, workFolder, installedPath, copyTarget;
 std::vector<uint8_t> oldBytes;
-uint32_t versionKey = 0;
 platform::PosixPlatform* posix = nullptr;
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -76,7 +75,6 @@ bool Setup() {
   }
   const std::string patchPath = workFolder + "/" + kStem + ".pa";
   if (!builder.MakeSabun(patchPath, nullptr, nullptr, 1, 0)) return false;
-  versionKey = builder.fontRevision;
   platform.Resources().AddCopy("FONT_PA", 2001, ReadFile(patchPath));
   const std::string ini =
       "[UPDATE_FONT]\r\nMAXNUM=1\r\nFONT_PAFILE1=" + kStem + ".pa\r\nFONT_RESNUM1=2001\r\n";
@@ -107,7 +105,8 @@ void BM_UpdateFont(benchmark::State& state) {
     state.ResumeTiming();
     COpenTypeManager font(*posix);
     int owner = 0;
-    if (font.UpdateFont(installedPath, versionKey, &NoProgress, &owner, 1, 0) != 0) {
+    if (font.UpdateFont(installedPath, CFolderCheckCtrl::Instance(*posix).Patch(0), &NoProgress,
+                        &owner, 1, 0) != 0) {
       state.SkipWithError("UpdateFont failed");
       break;
     }

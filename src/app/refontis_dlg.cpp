@@ -99,8 +99,7 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
     window.ListInsertItem(
         kFontList, static_cast<int>(i),
         platform::ShortenedForDisplay(search.Found(i).path, platform::kShownPathBytes));
-    const PatchEntry* entry =
-        search.FindPatchEntry(search.Found(i).path, search.Found(i).versionKey);
+    const PatchEntry* entry = search.Found(i).patch;
     report_.FontFound(search.Found(i).path, entry != nullptr ? entry->version : 0);
   }
   wait.DestroyWindow();
@@ -126,13 +125,12 @@ void CRefontisDlg::OnStop(DialogWindow& window) {
   window.EndDialog(kIdCancel);
 }
 
-std::string CRefontisDlg::ClosingText(int result, const std::string& path, uint32_t versionKey) {
+std::string CRefontisDlg::ClosingText(int result, const std::string& path,
+                                      const PatchEntry* entry) {
   switch (result) {
     case 0: return LoadString(105);
     case 1: return FormatMessage(114, path);
     case 7: {
-      const PatchEntry* entry =
-          CFolderCheckCtrl::Instance(platform_).FindPatchEntry(path, versionKey);
       const PathParts parts =
           SplitPath(entry != nullptr ? entry->patchFileName : path, platform::PathStyle::kWindowsCp932);
       return FormatMessage(113, parts.stem + parts.extension);
@@ -167,8 +165,12 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
     last = i;
     const FoundFontRecord& record = search.Found(i);
     auto font = std::make_unique<COpenTypeManager>(platform_);
-    result = font->UpdateFont(record.path, record.systemPath, record.versionKey, UpdateProgressProc,
-                              &progress, static_cast<int>(n), static_cast<int>(i));
+    // A record without its entry cannot come from the search; no patch then rebuilds it.
+    result =
+        record.patch == nullptr
+            ? kUpdatePatchUnreadable
+            : font->UpdateFont(record.path, record.systemPath, *record.patch, UpdateProgressProc,
+                               &progress, static_cast<int>(n), static_cast<int>(i));
     if (font->swapScheduled) scheduled = true;
     if (result == kUpdateCopyFailed && !font->swapRefusedOn.empty()) {
       report_.SwapRefused(record.path, font->swapRefusedOn);
@@ -182,7 +184,7 @@ void CRefontisDlg::OnExecute(DialogWindow& window) {
   progress.DestroyWindow();
 
   const FoundFontRecord& failed = search.Found(last);
-  const std::string text = ClosingText(result, failed.path, failed.versionKey);
+  const std::string text = ClosingText(result, failed.path, failed.patch);
   report_.JobsEnded(result, text);
   platform_.NotifyFontChange(revised);
   if (result == 0) {

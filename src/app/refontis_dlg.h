@@ -6,6 +6,7 @@
 #include "app/dialog_resources.h"
 #include "app/run_report.h"
 #include "app/ui.h"
+#include "config/patch_entry.h"
 #include "platform/platform.h"
 
 namespace refontis::app {
@@ -31,7 +32,7 @@ class CRefontisDlg : public DialogEvents {
 
  private:
   void ShowOk(int messageId, DialogWindow* owner);
-  std::string ClosingText(int result, const std::string& path, uint32_t versionKey);
+  std::string ClosingText(int result, const std::string& path, const PatchEntry* entry);
 
   Ui& ui_;
   platform::Platform& platform_;

@@ -15,7 +15,9 @@ struct PatchFileEntry {
 struct PatchEntry {
   std::string patchFileName;
   std::string fontFileName;
-  std::string headerFontName;  // the patch header's font name, up to its first zero byte
+  // The patch header's font name, up to its first zero byte: 32 bytes may be the first 32 of
+  // a longer name (FontNameMatchesHeader).
+  std::string headerFontName;
   std::string stem;            // fontFileName without its extension
   uint32_t version = 0;        // the font revision the patch applies to (16.16 fixed point)
   uint32_t resourceId = 0;

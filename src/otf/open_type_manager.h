@@ -17,6 +17,7 @@
 namespace refontis {
 
 class CMakeSabunData;
+struct PatchEntry;
 
 // The 17 table tags a font may carry; any other table makes it unloadable.
 bool IsPermittedTable(const char* tagText);
@@ -57,6 +58,10 @@ class COpenTypeManager : public COpenTypeObject {
   // Codes 0, 1, 6, 7, 8, 9, 11.
   int BuildNewFont(const std::string& oldPath, int resourceId, const std::string& outPath,
                    UpdateProgressCallback progress, OwnerWindow ownerWindow, int total, int index);
+  // The same rebuild into memory, where no other process reaches it: on 0 (and on 6 at the
+  // last report) the image is kept in newFont. Codes 0, 1, 6, 7, 8, 9.
+  int BuildNewFont(const std::string& oldPath, int resourceId, UpdateProgressCallback progress,
+                   OwnerWindow ownerWindow, int total, int index);
   // The same rebuild, with the patch read from a file.
   int BuildNewFontFromFile(const std::string& oldPath, const std::string& patchPath,
                            const std::string& outPath, UpdateProgressCallback progress,
@@ -72,12 +77,13 @@ class COpenTypeManager : public COpenTypeObject {
                      OwnerWindow ownerWindow, int total, int index);
 
   // --- The per-font update job (defined by the update subsystem) ---
-  // Revises the installed font at `path` in place; a result code of 0, 1, 6-13. `path` is the
-  // code page 932 text that is shown and matched, `systemPath` the same path in the system's
-  // form, which every file call uses; a caller with one path gives the text.
-  int UpdateFont(const std::string& path, uint32_t versionKey, UpdateProgressCallback progress,
+  // Revises the installed font at `path` in place with the patch of `entry`, the one the
+  // search matched it to; a result code of 0, 1, 6-13. `path` is the code page 932 text that is
+  // shown, `systemPath` the same path in the system's form, which every file call uses; a caller
+  // with one path gives the text.
+  int UpdateFont(const std::string& path, const PatchEntry& entry, UpdateProgressCallback progress,
                  OwnerWindow ownerWindow, int count, int index);
-  int UpdateFont(const std::string& path, const std::string& systemPath, uint32_t versionKey,
+  int UpdateFont(const std::string& path, const std::string& systemPath, const PatchEntry& entry,
                  UpdateProgressCallback progress, OwnerWindow ownerWindow, int count, int index);
 
   CMakeSabunData* PatchData() const;

@@ -102,6 +102,13 @@ int COpenTypeManager::BuildNewFont(const std::string& oldPath, int resourceId,
                  index);
 }
 
+int COpenTypeManager::BuildNewFont(const std::string& oldPath, int resourceId,
+                                   UpdateProgressCallback progress, OwnerWindow ownerWindow,
+                                   int total, int index) {
+  PatchSource source{PatchSource::Kind::kResource, resourceId, {}, nullptr};
+  return Rebuild(oldPath, source, RebuildOutput::kMemory, {}, progress, ownerWindow, total, index);
+}
+
 int COpenTypeManager::BuildNewFontFromFile(const std::string& oldPath, const std::string& patchPath,
                                            const std::string& outPath,
                                            UpdateProgressCallback progress,

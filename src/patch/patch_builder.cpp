@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "otf/format_text.h"
 #include "otf/byte_reader.h"
+#include "otf/format_text.h"
+#include "patch/header_font_name.h"
 #include "patch/sabun_data.h"
 #include "patch/update_info_ctrl.h"
 
@@ -154,11 +155,13 @@ bool CMakeSabunData::WritePatchFile(const std::string& path) {
   PatchFontName name{};
   if (oldFont->FindTable("name") != nullptr) {
     const FifthName fifth = ReadFifthName(*oldFont);
-    if (!fifth.enoughRecords || fifth.length > kPatchFontNameSize) {
+    if (!fifth.enoughRecords) {
       platform_.ShowMessage("フォント名取得に失敗");
       return false;
     }
-    std::copy(fifth.bytes.begin(), fifth.bytes.end(), name.begin());
+    // A longer name keeps its first 32 bytes: the search matches it by them, its stem and its
+    // revision.
+    name = HeaderFontNameField(fifth.bytes);
   }
   const size_t k = newFont->tables.size();
   if (k > 255) return false;

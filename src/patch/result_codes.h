@@ -28,7 +28,7 @@ inline const char* UpdateResultMeaning(int code) {
     case kUpdateCopyFailed: return "the swap failed; the installed font is untouched";
     case kUpdateCannotCreateTemp: return "the output file cannot be created";
     case kUpdateReadBackFailed: return "the replaced file cannot be read back";
-    case kUpdateSumMismatch: return "the replaced file's word sum does not match";
+    case kUpdateSumMismatch: return "the replaced file's content differs from the revised font";
     default: return "unknown result";
   }
 }

@@ -101,6 +101,9 @@ class InstalledFile {
   // crash-safe step there (FAT, exFAT: the old file is deleted first, and nothing is logged);
   // empty where it is. The font is then left as it is.
   virtual std::string NonAtomicFileSystem() const { return {}; }
+  // The installed file's name as its held folder knows it (links in place at the start
+  // resolved), in the system's form: what its staging files are named after.
+  virtual std::string Leaf() const = 0;
   // The content as read when the file was opened, with `slack` zero bytes after it; nothing
   // when it could not be read whole, is empty or is 2 GiB or more.
   virtual std::optional<ByteBuffer> Content(size_t slack) = 0;
@@ -117,6 +120,17 @@ class InstalledFile {
   virtual ReplaceResult ReplaceWith(const std::string& stagingName) = 0;
   // Has the system put the staging file in the installed file's place at its next start.
   virtual bool ReplaceAtRestart(const std::string& stagingName) = 0;
+  // Whether the renames the system carries out at its next start name the entry `name` of this
+  // folder (a staging file left for the restart, which no later run may take for a leftover);
+  // also true when they cannot be read.
+  virtual bool AwaitsRestart(const std::string& name) {
+    (void)name;
+    return false;
+  }
+  // Reads the file under the installed name again, through the folder and without following a
+  // link, when it is the very file the last replacement put there (or, before one, the file
+  // read at the start); nothing otherwise, or when it cannot be read whole.
+  virtual std::optional<ByteBuffer> ReadBack() = 0;
 };
 
 // Paths that the platform takes and gives are in the system's form: the file system's bytes on

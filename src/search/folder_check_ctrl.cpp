@@ -8,6 +8,7 @@
 #include "otf/format_text.h"
 #include "otf/open_type_manager.h"
 #include "otf/path_parts.h"
+#include "patch/header_font_name.h"
 #include "patch/sabun_data.h"
 #include "platform/text_encoding.h"
 #include "search/multibyte_text.h"
@@ -73,9 +74,7 @@ void CFolderCheckCtrl::BuildPatchList() {
     auto entry = std::make_unique<PatchEntry>();
     entry->patchFileName = file.patchFileName;
     entry->fontFileName = file.fontFileName;
-    size_t n = 0;
-    while (n < name.size() && name[n] != 0) ++n;  // a full 32-byte name has no zero byte
-    entry->headerFontName.assign(reinterpret_cast<const char*>(name.data()), n);
+    entry->headerFontName = HeaderFontNameText(name);
     entry->stem = SplitPath(file.fontFileName, platform::PathStyle::kWindowsCp932).stem;
     entry->version = version;
     entry->resourceId = file.resourceId;
@@ -159,7 +158,7 @@ bool CFolderCheckCtrl::SearchFolder(const std::string& folder, const std::string
     if (fontName) {
       if (const PatchEntry* patch = MatchPatchEntry(fullPath, systemPath, entry.name)) {
         found_.push_back(std::make_unique<FoundFontRecord>(
-            FoundFontRecord{fullPath, patch->version, systemPath}));
+            FoundFontRecord{fullPath, patch->version, systemPath, patch}));
       }
     }
     if (codeName) CheckDownloadFile(fullPath, systemPath, entry.name);
@@ -207,18 +206,9 @@ const PatchEntry* CFolderCheckCtrl::MatchPatchEntry(const std::string&,
     uint32_t revision = 0;
     std::string nameText;
     if (font.IdentifyFont(systemPath, &revision, &nameText) && revision == entry->version &&
-        nameText == entry->headerFontName) {
+        FontNameMatchesHeader(nameText, entry->headerFontName)) {
       return entry;
     }
-  }
-  return nullptr;
-}
-
-const PatchEntry* CFolderCheckCtrl::FindPatchEntry(const std::string& path,
-                                                   uint32_t versionKey) const {
-  const PathParts parts = SplitPath(path, platform_.GetPathStyle());
-  for (const PatchEntry* entry : Candidates(parts.stem + parts.extension)) {
-    if (entry->version == versionKey) return entry;
   }
   return nullptr;
 }

@@ -21,6 +21,10 @@ struct FoundFontRecord {
   std::string path;         // folder (ending in a separator) and file name, code page 932 text
   uint32_t versionKey = 0;  // the version of the patch entry the file matched
   std::string systemPath;   // the same path in the system's form, which opens the file
+  // The entry the file matched, owned by the search controller's patch list. The job revises
+  // the file with this very patch: a file whose name fits several stems (S-BoldIt.otf fits
+  // S-Bold too) is told apart only by the font inside, which the search has read.
+  const PatchEntry* patch = nullptr;
 };
 
 class CFolderCheckCtrl {
@@ -46,8 +50,6 @@ class CFolderCheckCtrl {
   const PatchEntry* MatchPatchEntry(const std::string& fullPath, const std::string& fileName);
   const PatchEntry* MatchPatchEntry(const std::string& fullPath, const std::string& systemPath,
                                     const std::string& fileName);
-  // The entry for a found font by its name and version alone, without opening the file.
-  const PatchEntry* FindPatchEntry(const std::string& path, uint32_t versionKey) const;
   void BuildPatchList();
   // The product codes this program carries, read once from its PRODCODE resource; none when
   // it is missing or damaged, so that nothing is deleted.

@@ -97,8 +97,8 @@ constexpr char kDownloadFolder[] = "/home/user/Quillane/Fonts/Download/add/";
 // The product codes the program carries (its PRODCODE resource) and the files they name.
 constexpr char kProductCodes[] = "12345,67890";
 const std::vector<std::string> kProductCodeNames = {"12345", "67890"};
-// The update job's temporary files: time 1600000000 and rand() % 255.
-constexpr char kJobTempPrefix[] = "/tmp/1600000000";
+// The staging files beside a font: its name, time 1600000000, rand() % 255 and this ending.
+constexpr char kStagingTimePart[] = ".1600000000";
 
 const std::vector<test::FakeFont>& DemoFonts() {
   static const std::vector<test::FakeFont> fonts = test::MakeFakeFonts(3);
@@ -886,7 +886,7 @@ enum class Fault {
   kFontUnreadable,
   kPatchUndecodable,
   kCopyFails,
-  kNoTempFile,
+  kNoStagingFile,
   kReadBackFails,
   kCopyCorrupts
 };
@@ -930,8 +930,10 @@ TEST_P(JobFailureTest, RevisionStopsAtTheFailingFontWithoutCleanUpOrRestart) {
     case Fault::kCopyCorrupts:
       platform.corruptingSwaps.insert(failing);
       break;
-    case Fault::kNoTempFile:
-      for (int r = 0; r < 255; ++r) platform.uncreatable.insert(kJobTempPrefix + std::to_string(r));
+    case Fault::kNoStagingFile:
+      for (int r = 0; r < 255; ++r) {
+        platform.uncreatable.insert(failing + kStagingTimePart + std::to_string(r) + ".rfxstage");
+      }
       break;
   }
   ui.Answer(app::kStartDialog, kIdOk);
@@ -961,7 +963,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureRow{"FontUnreadable", 1, Fault::kFontUnreadable, 114, false},
                     FailureRow{"PatchUndecodable", 1, Fault::kPatchUndecodable, 113, true},
                     FailureRow{"CopyFails", 1, Fault::kCopyFails, 121, false},
-                    FailureRow{"NoTempFile", 0, Fault::kNoTempFile, 122, false},
+                    FailureRow{"NoStagingFile", 0, Fault::kNoStagingFile, 122, false},
                     FailureRow{"ReplacedFileDiffers", 2, Fault::kCopyCorrupts, 124, false}),
     [](const testing::TestParamInfo<FailureRow>& info) { return info.param.name; });
 

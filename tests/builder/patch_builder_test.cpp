@@ -309,31 +309,27 @@ TEST_F(PatchBuilderTest, MissingSettingsStopAtTheirTableWithoutAFile) {
   EXPECT_TRUE(platform.messages.empty());
 }
 
-TEST_F(PatchBuilderTest, FontNameFieldHoldsAtMostThirtyTwoBytes) {
-  for (const size_t length : {size_t{31}, size_t{32}, size_t{33}}) {
+TEST_F(PatchBuilderTest, FontNameFieldHoldsTheFirstThirtyTwoBytes) {
+  for (const size_t length : {size_t{31}, size_t{32}, size_t{33}, size_t{60}}) {
     SCOPED_TRACE(length);
     CUpdateInfoCtrl::Reset();
     platform = test::FakePlatform();
     builder.records.clear();
-    const std::string name(length, 'N');
+    // Distinct bytes: a field taken from anywhere but the name's start shows.
+    std::string name;
+    for (size_t i = 0; i < length; ++i) name += static_cast<char>('A' + i % 26);
     auto tables = Tables();
     Find(tables, "name").bytes = NameTable(name);
     const Bytes font = test::BuildFont(tables);
     SelectAll(font);
     ASSERT_TRUE(Load(font, font));
-    if (length <= 32) {
-      ASSERT_TRUE(Make());
-      Bytes field = test::Text(name);
-      field.resize(32, 0);
-      EXPECT_EQ(Bytes(Patch().begin() + 4, Patch().begin() + 36), field);
-      EXPECT_EQ(builder.fontName[length - 1], 'N');
-      EXPECT_TRUE(platform.messages.empty());
-    } else {
-      EXPECT_FALSE(Make());
-      EXPECT_EQ(platform.messages, (std::vector<std::string>{"フォント名取得に失敗",
-                                                             "差分データ作成に失敗（/out/x.pa）"}));
-      EXPECT_EQ(platform.files.count(kOut), 0u);
-    }
+    ASSERT_TRUE(Make());
+    // Zero-padded when shorter; a longer name cut to 32 bytes, with no terminating zero.
+    Bytes field = test::Text(name.substr(0, 32));
+    field.resize(32, 0);
+    EXPECT_EQ(Bytes(Patch().begin() + 4, Patch().begin() + 36), field);
+    EXPECT_EQ(Bytes(builder.fontName.begin(), builder.fontName.end()), field);
+    EXPECT_TRUE(platform.messages.empty());
   }
 }
 

@@ -19,8 +19,9 @@ from fontTools.ttLib import TTFont
 from fontTools.ttLib.sfnt import SFNTReader, calcChecksum
 
 FONTS = ['noto-sans-old.otf', 'noto-sans-new.otf', 'noto-serif.otf', 'noto-serif-bold.otf']
-KEYS = {'sfntVersion', 'numTables', 'tables', 'fontName', 'fontNameHex', 'fontRevision',
-        'hasMacName13', 'hasWinName13', 'fileSum', 'checkSumAdjustmentOk'}
+KEYS = {'sfntVersion', 'numTables', 'tables', 'fontName', 'fontNameHex', 'patchFontName',
+        'patchFontNameCut', 'fontRevision', 'hasMacName13', 'hasWinName13', 'fileSum',
+        'checkSumAdjustmentOk'}
 TABLE_KEYS = {'tag', 'checkSum', 'computedCheckSum', 'offset', 'length'}
 MAGIC = 0xB1B0AFBA
 
@@ -89,6 +90,9 @@ def expected_report(path):
                    for tag, checksum, offset, length in directory],
         'fontName': fifth.decode('latin-1'),  # the tool writes one \u00XX per byte
         'fontNameHex': fifth.hex(),
+        # A patch header keeps the first 32 bytes of a longer name.
+        'patchFontName': fifth[:32].decode('latin-1'),
+        'patchFontNameCut': len(fifth) > 32,
         'fontRevision': struct.unpack_from('>I', data, head_offset + 4)[0],
         'hasMacName13': any(r[:4] == (1, 0, 0, 13) for r in records),
         'hasWinName13': any(r[:4] == (3, 1, 0x409, 13) for r in records),

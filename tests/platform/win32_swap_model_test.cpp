@@ -183,6 +183,7 @@ const std::map<std::string, std::vector<DWORD>>& ErrorsOfCalls() {
       {"GetSecurityInfo", {ERROR_ACCESS_DENIED}},
       {"SetSecurityInfo", {ERROR_ACCESS_DENIED, ERROR_INVALID_OWNER}},
       {"MoveFileExW", {ERROR_ACCESS_DENIED}},
+      {"RegGetValueW", {ERROR_ACCESS_DENIED}},
       {"GetFinalPathNameByHandleW", {ERROR_PATH_NOT_FOUND}},
       {"FindFirstFileW", {ERROR_ACCESS_DENIED}},
       {"FindNextFileW", {ERROR_IO_DEVICE}},

@@ -403,11 +403,10 @@ TEST_F(WindowsSearchTest, PathsWithTrailBytesThatLookLikeBackslashesAreWalkedWho
   EXPECT_EQ(FolderMessages(), std::vector<std::string>{FolderMessage(soft)});
   EXPECT_EQ(Ctrl().DirectoryCounter(), 21u);
 
-  const size_t opensBefore = platform.opened.size();
-  const PatchEntry* entry = Ctrl().FindPatchEntry(twoMore, kRevision);
-  ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->stem, kStem);
-  EXPECT_EQ(platform.opened.size(), opensBefore);
+  // Each record carries the entry it was matched to, for its job.
+  for (size_t i = 0; i < Ctrl().FoundCount(); ++i) {
+    EXPECT_EQ(Ctrl().Found(i).patch, &Ctrl().Patch(0)) << Ctrl().Found(i).path;
+  }
 }
 
 TEST_F(WindowsSearchTest, DownloadFolderFilesAreListedByProductCodeAndPlace) {
@@ -542,31 +541,46 @@ class PatchEntryTest : public ::testing::Test, public SearchFixture {
   const std::string kShort = "RefontisFixtureSans";
 };
 
-TEST_F(PatchEntryTest, TheFirstEntryWhoseStemFitsAndWhoseVersionIsTheKeyWins) {
-  ASSERT_EQ(Ctrl().PatchCount(), 3u);
+TEST(PatchEntryTableTest, EachFoundFontCarriesTheFirstEntryWhoseStemNameAndRevisionItFits) {
+  const std::string shortStem = "RefontisFixtureSans", shortName = "Refontis Fixture Sans";
   struct FindCase {
     std::string fileName;
+    std::string fontName;
     uint32_t version;
     int patch;  // 1-based index in the list, 0 for none
   };
   const std::vector<FindCase> cases = {
-      {kShort + ".otf", 0x00010000, 1},      {kShort + ".otf", 0x00020000, 3},
-      {kShort + "_1.otf", 0x00010000, 1},    {kShort + "-01.otf", 0x00020000, 3},
-      {kStem + ".otf", 0x00010000, 1},  // patch 1 fits too and comes first
-      {kShort + "0.otf", 0x00010000, 0},     {kShort + ".OTF", 0x00010000, 0},
-      {kShort + ".otf", 0x00030000, 0},      {kStem + ".otf", 0x00020000, 3},
-      {kShort + "_1234.otf", 0x00010000, 0},
+      {shortStem + ".otf", shortName, 0x00010000, 1},
+      {shortStem + ".otf", shortName, 0x00020000, 3},
+      {shortStem + "_1.otf", shortName, 0x00010000, 1},
+      {shortStem + "-01.otf", shortName, 0x00020000, 3},
+      // Fits patch 1 by stem (three bytes more), which comes first, but holds patch 2's font.
+      {kStem + ".otf", kFullName, 0x00010000, 2},
+      // Fits patch 2's stem exactly, but holds patch 1's font.
+      {kStem + ".otf", shortName, 0x00010000, 1},
+      {kStem + ".otf", shortName, 0x00020000, 3},
+      {shortStem + "0.otf", shortName, 0x00010000, 0},
+      {shortStem + ".OTF", shortName, 0x00010000, 0},
+      {shortStem + ".otf", shortName, 0x00030000, 0},
+      {shortStem + "_1234.otf", shortName, 0x00010000, 0},
   };
   for (const FindCase& c : cases) {
-    SCOPED_TRACE(c.fileName);
-    const PatchEntry* entry = Ctrl().FindPatchEntry("C:\\nowhere\\" + c.fileName, c.version);
+    SCOPED_TRACE(c.fileName + " holding " + c.fontName);
+    SearchFixture f;
+    f.UseStyle(platform::PathStyle::kWindowsCp932, "C:\\");
+    f.AddPatch(shortStem, shortName, 0x00010000);  // patch 1
+    f.AddPatch(kStem, kFullName, 0x00010000);      // patch 2: shortStem + 3 bytes
+    f.AddPatch(shortStem, shortName, 0x00020000);  // patch 3: the next revision
+    f.platform.files["C:\\Fonts\\" + c.fileName] = test::FixtureFont(c.fontName, c.version);
+    EXPECT_TRUE(f.Search());
     if (c.patch == 0) {
-      EXPECT_EQ(entry, nullptr);
+      EXPECT_EQ(f.Ctrl().FoundCount(), 0u);
     } else {
-      EXPECT_EQ(entry, &Ctrl().Patch(static_cast<size_t>(c.patch - 1)));
+      ASSERT_EQ(f.Ctrl().FoundCount(), 1u);
+      EXPECT_EQ(f.Ctrl().Found(0).patch, &f.Ctrl().Patch(static_cast<size_t>(c.patch - 1)));
+      EXPECT_EQ(f.Ctrl().Found(0).versionKey, c.version);
     }
   }
-  EXPECT_TRUE(platform.opened.empty());  // names and versions only
 }
 
 TEST_F(PatchEntryTest, TheSearchIdentifiesEachCandidateUntilOneHoldsItsFont) {

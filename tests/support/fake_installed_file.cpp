@@ -20,6 +20,7 @@ class FakeInstalledFile : public platform::InstalledFile {
     return volume == platform_.nonAtomicVolumes.end() ? std::string() : volume->second;
   }
 
+  std::string Leaf() const override { return path_.substr(folder_.size()); }
   std::optional<platform::ByteBuffer> Content(size_t slack) override {
     platform_.Called();
     return platform::ReadWholeFile(platform_, path_, platform::ShareMode::kExclusive, slack);
@@ -76,8 +77,31 @@ class FakeInstalledFile : public platform::InstalledFile {
         durable->second.back() ^= 0xFF;
       }
     }
+    const int number = ++platform_.replaceCount[path_];
+    if (const auto other = platform_.substitutingSwaps.find(path_);
+        other != platform_.substitutingSwaps.end() && other->second.swapNumber == number) {
+      platform_.files[path_] = other->second.bytes;
+      platform_.durableData[identity_] = other->second.bytes;
+    }
     ++platform_.swaps;
     return platform::ReplaceResult::kReplaced;
+  }
+
+  bool AwaitsRestart(const std::string& name) override {
+    platform_.Called();
+    for (const auto& [staging, installed] : platform_.pendingRenames) {
+      if (staging == folder_ + name) return true;
+    }
+    return false;
+  }
+
+  std::optional<platform::ByteBuffer> ReadBack() override {
+    platform_.Called();
+    if (IsLinked() || platform_.files.count(path_) == 0 ||
+        platform_.IdentityOf(path_) != identity_) {
+      return std::nullopt;
+    }
+    return platform::ReadWholeFile(platform_, path_, platform::ShareMode::kShared, 0);
   }
 
   bool ReplaceAtRestart(const std::string& stagingName) override {

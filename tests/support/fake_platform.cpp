@@ -36,6 +36,7 @@ class MemoryWritableFile : public platform::WritableFile {
  public:
   struct Faults {
     bool failing, syncFails, corrupting, closeFails;
+    const std::vector<uint8_t>* substitute;  // what the file holds once written, if not nothing
   };
   MemoryWritableFile(FakePlatform& platform, std::string path, std::vector<uint8_t>& target,
                      Faults faults)
@@ -49,6 +50,7 @@ class MemoryWritableFile : public platform::WritableFile {
     }
     target_.insert(target_.end(), bytes.begin(), bytes.end());
     if (faults_.corrupting && !target_.empty()) target_.back() ^= 0xFF;
+    if (faults_.substitute != nullptr) target_ = *faults_.substitute;
     return true;
   }
   bool Sync() override {
@@ -118,9 +120,10 @@ std::unique_ptr<platform::WritableFile> FakePlatform::CreateForWrite(const std::
   target.clear();
   return std::make_unique<MemoryWritableFile>(
       *this, path, target,
-      MemoryWritableFile::Faults{failingWrites.count(path) != 0, failingSyncs.count(path) != 0,
-                                 corruptingWrites.count(path) != 0,
-                                 failingCloses.count(path) != 0});
+      MemoryWritableFile::Faults{
+          failingWrites.count(path) != 0, failingSyncs.count(path) != 0,
+          corruptingWrites.count(path) != 0, failingCloses.count(path) != 0,
+          substitutingWrites.count(path) != 0 ? &substitutingWrites[path] : nullptr});
 }
 
 bool FakePlatform::DeleteFile(const std::string& linkedPath) {

@@ -133,6 +133,16 @@ class FakePlatform : public platform::Platform {
   std::map<std::string, int> failSwapsFrom;    // the k-th and later ReplaceWith of a path fail
   std::set<std::string> failingCloses;         // Close of a file created at this path fails
   std::set<std::string> undeletable;           // DeleteFile (RemoveStaging) of this path fails
+  // The k-th ReplaceWith of an installed path (from 1) leaves these bytes (another whole, valid
+  // font) under its name; a file created at a path of `substitutingWrites` holds its bytes once
+  // written.
+  struct Substitute {
+    int swapNumber = 1;
+    std::vector<uint8_t> bytes;
+  };
+  std::map<std::string, Substitute> substitutingSwaps;
+  std::map<std::string, int> replaceCount;
+  std::map<std::string, std::vector<uint8_t>> substitutingWrites;
   std::map<std::string, int> createCount;
   std::map<std::string, int> swapCount;
   int swaps = 0;  // replacements made

@@ -96,6 +96,14 @@ out = os.path.join(WORK, 'good-out')
 shutil.rmtree(out, ignore_errors=True)
 code, stdout, stderr = make_updater(maker, out)
 check(code == 0 and stderr == '', 'a good folder is accepted (%d: %s)' % (code, stderr.strip()))
+# The summary: every font's stem with the name and revision the search matches, read by fontTools.
+summary = []
+for stem in STEMS:
+    old_font = TTFont(os.path.join(maker, 'old', stem + '.otf'))
+    summary.append('  %s: "%s", revision %.3f' % (stem, old_font['name'].names[4].toBytes().decode('latin-1'),
+                                                  old_font['head'].fontRevision))
+listed = [line for line in stdout.splitlines() if line.startswith('  ')]
+check(listed == summary, 'the summary lists each stem with its name and revision (%r)' % listed)
 with open(os.path.join(out, 'refontis.ini'), 'rb') as f:
     ini_bytes = f.read()
 check(b'\r\n' in ini_bytes and b'\n' not in ini_bytes.replace(b'\r\n', b''), 'configuration has CRLF line ends')
@@ -330,12 +338,9 @@ CASES = [
      'the updater cannot load it'),
     ('an old font without name-ID-13 records', font('old/%s.otf' % S, drop_name13), 'old/%s.otf' % S,
      'name-ID-13'),
-    ('a font name of 33 bytes', both(font('old/%s.otf' % S, lambda f: set_full_name(f, 'N' * 33)),
-                                     font('new/%s.otf' % S, lambda f: set_full_name(f, 'N' * 33))),
-     'old/%s.otf' % S, 'is 33 bytes, a patch header holds 32'),
     ('a UTF-16 fifth name record of 36 bytes', both(font('old/%s.otf' % S, drop_first_mac_names),
                                                      font('new/%s.otf' % S, drop_first_mac_names)),
-     'old/%s.otf' % S, 'the fifth name record "Refontis Demo Sans (UTF-16)" is 36 bytes'),
+     'old/%s.otf' % S, 'reads as an empty text'),
     ('a new font whose name differs', font('new/%s.otf' % S, lambda f: set_full_name(f, 'Other Name')),
      'new/%s.otf' % S, 'differs from the old font'),
     ('a new font with another table set', font('new/%s.otf' % S, drop_table('GPOS')), 'new/%s.otf' % S,
@@ -344,15 +349,19 @@ CASES = [
      'old/%s.otf' % P, '256 tables, a patch holds at most 255'),
     ('a new font with the old revision', font('new/%s.otf' % S, same_revision), 'new/%s.otf' % S,
      'raise head.fontRevision'),
-    ('a stem whose files another stem matches', both(copy('old/%s.otf' % G, 'old/%s_1.otf' % S),
-                                                     copy('new/%s.otf' % G, 'new/%s_1.otf' % S)),
-     'old/%s_1.otf' % S, 'would also be taken for %s.otf' % S),
-    ('a stem one byte longer than another', both(copy('old/%s.otf' % G, 'old/%s2.otf' % S),
-                                                 copy('new/%s.otf' % G, 'new/%s2.otf' % S)),
-     'old/%s2.otf' % S, 'would also be taken for %s.otf' % S),
     ('two patches for the same name and revision', both(copy('old/%s.otf' % P, 'old/Zcopy.otf'),
                                                         copy('new/%s.otf' % P, 'new/Zcopy.otf')),
      'old/Zcopy.otf', 'cannot be told apart'),
+    # One installed file, SIt.otf, fits both stems and holds a font both patches name.
+    ('a stem extending another, for a font of the same name and revision',
+     both(copy('old/%s.otf' % S, 'old/%sIt.otf' % S), copy('new/%s.otf' % S, 'new/%sIt.otf' % S)),
+     'old/%sIt.otf' % S, 'cannot be told apart'),
+    # A patch header keeps 32 bytes of a name: these two would be one name to the updater.
+    ('two names equal in their first 32 bytes, at one revision',
+     both(copy('old/%s.otf' % S, 'old/Zlong.otf'), copy('new/%s.otf' % S, 'new/Zlong.otf'),
+          *[font('%s/%s.otf' % (side, stem), lambda f, end=end: set_full_name(f, 'N' * 32 + end))
+            for side in ('old', 'new') for stem, end in ((S, 'A'), ('Zlong', 'B'))]),
+     'old/Zlong.otf', 'begins with the same 32 bytes as "%s" of' % ('N' * 32 + 'A')),
     ('a file name without a code-page-932 form', both(copy('old/%s.otf' % P, 'old/Pop\u00e5.otf'),
                                                       copy('new/%s.otf' % P, 'new/Pop\u00e5.otf')),
      'old/Pop\u00e5.otf', "replace '\u00e5' (U+00E5)"),
@@ -382,8 +391,6 @@ CASES = [
      'the name holds a character Windows file names cannot have'),
     ('a stem with a colon', demo_pair('RefontisDemoMono-Regular', 'Mono:Regular'), 'old/Mono:Regular.otf',
      'the name holds a character Windows file names cannot have'),
-    ('a stem three bytes longer than another', demo_pair('RefontisDemoMono-Regular', S + '-01'),
-     'old/%s-01.otf' % S, 'would also be taken for %s.otf' % S),
     ('a key given twice', ini(extra='heading=again\n'), 'updater.ini', 'heading is given twice: keep one'),
     ('no [updater] section', text_file('updater.ini', 'heading=x\ntitle1=a\nproducts=12345\n'),
      'updater.ini', 'no [updater] section: start the file with [updater]'),
@@ -442,19 +449,41 @@ ACCEPTED = [
     ('a font name of 32 bytes', both(font('old/%s.otf' % S, lambda f: set_full_name(f, 'N' * 32)),
                                      font('new/%s.otf' % S, lambda f: set_full_name(f, 'N' * 32))),
      lambda o: patch_name(o, S) == b'N' * 32),
+    ('a font name of 33 bytes, kept as its first 32',
+     both(font('old/%s.otf' % S, lambda f: set_full_name(f, 'N' * 32 + 'X')),
+          font('new/%s.otf' % S, lambda f: set_full_name(f, 'N' * 32 + 'X'))),
+     lambda o: patch_name(o, S) == b'N' * 32),
+    ('two names equal in their first 32 bytes, at two revisions',
+     both(demo_pair('RefontisDemoMono-Regular', 'Zlong'),
+          *[font('%s/%s.otf' % (side, stem), lambda f, end=end: set_full_name(f, 'N' * 32 + end))
+            for side in ('old', 'new') for stem, end in ((S, 'A'), ('Zlong', 'B'))],
+          font('old/Zlong.otf', lambda f: setattr(f['head'], 'fontRevision', 3.0)),
+          font('new/Zlong.otf', lambda f: setattr(f['head'], 'fontRevision', 3.5))),
+     lambda o: patch_name(o, S) == patch_name(o, 'Zlong') == b'N' * 32),
+    # Stems that extend each other: the search tells the files apart by the fonts inside.
+    ('a stem one byte longer than another', demo_pair('RefontisDemoMono-Regular', S + '2'),
+     lambda o: 'FONT_PAFILE3=%s2.pa' % S in ini_lines(o)),
+    ('a stem two bytes longer than another', demo_pair('RefontisDemoMono-Regular', S + 'It'),
+     lambda o: 'FONT_PAFILE3=%sIt.pa' % S in ini_lines(o)),
+    ('a stem three bytes longer than another', demo_pair('RefontisDemoMono-Regular', S + '-01'),
+     lambda o: 'FONT_PAFILE3=%s-01.pa' % S in ini_lines(o)),
     ('a stem four bytes longer than another', demo_pair('RefontisDemoMono-Regular', S + '-001'),
      lambda o: os.path.exists(os.path.join(o, 'patches', S + '-001.pa')) and
      'FONT_PAFILE3=%s-001.pa' % S in ini_lines(o)),
 ]
+accepted_stdout = {}
 for what, change, shows in ACCEPTED:
     maker = good_folder('edge')
     change(maker)
     edge_out = os.path.join(WORK, 'edge-out')
     shutil.rmtree(edge_out, ignore_errors=True)
-    code, _, stderr = make_updater(maker, edge_out)
+    code, accepted_stdout[what], stderr = make_updater(maker, edge_out)
     check(code == 0 and stderr == '' and shows(edge_out), 'accepted: %s (%d: %s)' % (what, code, stderr.strip()))
     shutil.rmtree(edge_out, ignore_errors=True)
 shutil.rmtree(os.path.join(WORK, 'edge'), ignore_errors=True)
+long_line = '  %s: "%s" (cut: the first 32 of the 33 bytes of "%s"), revision 1.000' % (S, 'N' * 32, 'N' * 32 + 'X')
+check(long_line in accepted_stdout['a font name of 33 bytes, kept as its first 32'].splitlines(),
+      'the summary shows a 33-byte name as the 32 bytes it is matched by, marked cut')
 
 # Programs that cannot be made into an updater: one problem line, nothing written.
 not_a_program = os.path.join(WORK, 'not-a-program')
@@ -496,16 +525,23 @@ for target in (maker, os.path.dirname(maker)):
 leftovers = [n for n in os.listdir(WORK) if '.making-' in n]
 check(leftovers == [], 'no working folders are left (%s)' % leftovers)
 
-# --- refontis-patch build: the name length before the analyses; progress only on a terminal --
+# --- refontis-patch build: a longer name kept as its first 32 bytes; progress only on a terminal --
 maker = good_folder('build')
 for side in ('old', 'new'):
-    edit_font(os.path.join(maker, side, S + '.otf'), lambda f: set_full_name(f, 'N' * 33))
+    edit_font(os.path.join(maker, side, S + '.otf'), lambda f: set_full_name(f, 'N' * 32 + 'XYZ'))
 patch = os.path.join(WORK, 'long-name.pa')
-code, _, stderr = run('build', os.path.join(maker, 'old', S + '.otf'), os.path.join(maker, 'new', S + '.otf'), patch)
-check(code == 1 and stderr.splitlines() == [
-    'refontis-patch build: %s: the font name "%s" (fifth name record) is 33 bytes, a patch header holds 32'
-    % (os.path.join(maker, 'old', S + '.otf'), 'N' * 33)] and not os.path.exists(patch),
-      'build refuses a 33-byte name in one line before analysing (%r)' % stderr)
+code, stdout, stderr = run('build', os.path.join(maker, 'old', S + '.otf'), os.path.join(maker, 'new', S + '.otf'),
+                           patch)
+with open(patch, 'rb') as f:
+    header = f.read(36) if code == 0 else b''
+check(code == 0 and header[4:36] == b'N' * 32 and
+      'font name "%s" is 35 bytes: the header keeps its first 32 (cut)' % ('N' * 32 + 'XYZ') in stdout,
+      'build keeps the first 32 bytes of a 35-byte name, no terminating zero, and says so (%r %r)' % (stdout, stderr))
+code, stdout, _ = run('info', patch)
+check(code == 0 and '  font name     %s (cut: ' % ('N' * 32) in stdout, 'info marks a full name field as cut (%r)' % stdout)
+code, stdout, _ = run('inspect', os.path.join(maker, 'old', S + '.otf'))
+check(code == 0 and '  patch name    %s (cut: the first 32 of its 35 bytes' % ('N' * 32) in stdout,
+      'inspect shows what a patch header keeps of a longer name (%r)' % stdout)
 
 old, new = os.path.join(FONTS, 'old', G + '.old.otf'), os.path.join(FONTS, 'new', G + '.new.otf')
 code, _, stderr = run('build', old, new, os.path.join(WORK, 'piped.pa'))

@@ -158,7 +158,8 @@ class PosixSwapSeamTest : public ::testing::Test {
 
   int Run() {
     COpenTypeManager font(*platform_);
-    const int code = font.UpdateFont(installed_, test::kSwapRevision, &NoProgress, nullptr, 1, 0);
+    const int code = font.UpdateFont(installed_, CFolderCheckCtrl::Instance(*platform_).Patch(0),
+                                     &NoProgress, nullptr, 1, 0);
     refusedOn_ = font.swapRefusedOn;
     return code;
   }

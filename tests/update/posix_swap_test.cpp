@@ -103,7 +103,8 @@ class PosixSwapTest : public ::testing::Test {
 
   int Run(const std::string& path, Hook* hook) {
     COpenTypeManager font(*platform_);
-    return font.UpdateFont(path, test::kSwapRevision, &CallHook, hook, 1, 0);
+    return font.UpdateFont(path, CFolderCheckCtrl::Instance(*platform_).Patch(0), &CallHook, hook,
+                           1, 0);
   }
 
   static inline const test::SwapFonts swap_ = test::MakeSwapFonts(20000);
@@ -137,6 +138,54 @@ TEST_F(PosixSwapTest, AFontReachedThroughAFolderLinkIsRevisedInItsRealFolder) {
   ASSERT_EQ(::lstat((sandbox_ + "/linked").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself stays";
   EXPECT_EQ(test::NamesIn(fonts_), (std::vector<std::string>{kFontName}));
+}
+
+// A name of 251 bytes leaves no room for a staging suffix within the 255 bytes a name may have:
+// the font is staged under a shorter name, found through a link under the name the search knows.
+TEST_F(PosixSwapTest, AFontWhoseNameLeavesNoRoomForTheSuffixIsStagedUnderAShorterName) {
+  const std::string longName = std::string(247, 'n') + ".otf";
+  const std::string real = fonts_ + "/" + longName;
+  ASSERT_EQ(::rename(installed_.c_str(), real.c_str()), 0);
+  ASSERT_EQ(::mkdir((sandbox_ + "/named").c_str(), 0755), 0);
+  const std::string given = sandbox_ + "/named/" + kFontName;
+  ASSERT_EQ(::symlink(real.c_str(), given.c_str()), 0);
+  Hook hook;
+
+  EXPECT_EQ(Run(given, &hook), 0);
+  EXPECT_TRUE(test::ReadFileBytes(real) == swap_.revised);
+  EXPECT_EQ(test::NamesIn(fonts_), (std::vector<std::string>{longName}));
+}
+
+// Right after the swap another file takes the font's name, with the revised font's very bytes,
+// or a link to such a file: the read-back goes through the folder to the file renamed in, and
+// equal content elsewhere does not pass it.
+TEST_F(PosixSwapTest, TheReadBackIsOfTheFileRenamedInNotOfEqualBytesUnderItsName) {
+  const std::string copy = sandbox_ + "/copy.otf";
+  test::WriteFileBytes(copy, swap_.revised);
+  const std::vector<std::pair<const char*, std::function<void()>>> takers = {
+      {"a file of equal bytes", [&] { test::WriteFileBytes(installed_, swap_.revised); }},
+      {"a link to a file of equal bytes",
+       [&] { ASSERT_EQ(::symlink(copy.c_str(), installed_.c_str()), 0); }},
+  };
+  for (const auto& [what, take] : takers) {
+    SCOPED_TRACE(what);
+    test::ResetSingletons();
+    ASSERT_EQ(CFolderCheckCtrl::Instance(*platform_).PatchCount(), 1u);
+    ::unlink(installed_.c_str());
+    test::WriteFileBytes(installed_, swap_.oldFont);
+    bool taken = false;
+    Hook hook;
+    hook.atReport = [&](int current) {
+      if (current != 100) return;
+      ASSERT_EQ(::rename(installed_.c_str(), (fonts_ + "/away").c_str()), 0);
+      take();
+      taken = true;
+    };
+
+    EXPECT_EQ(Run(installed_, &hook), 12);
+    EXPECT_TRUE(taken) << "the premise: the name changed hands after the swap";
+    ::unlink((fonts_ + "/away").c_str());
+  }
 }
 
 // Another account swaps a link in right after the job has read the font.
@@ -363,8 +412,9 @@ class KillChild : public ::testing::Environment {
                            test::ReadFileBytes(std::string(sandbox) + "/patch.pa")}});
       for (int i = 0; i < kKillFonts; ++i) {
         COpenTypeManager font(platform);
-        failures += font.UpdateFont(KillFontPath(sandbox, i), test::kSwapRevision, &NoProgress,
-                                    nullptr, kKillFonts, i) != 0;
+        failures +=
+            font.UpdateFont(KillFontPath(sandbox, i), CFolderCheckCtrl::Instance(platform).Patch(0),
+                            &NoProgress, nullptr, kKillFonts, i) != 0;
       }
       test::ResetSingletons();
     }

@@ -155,7 +155,8 @@ TEST_F(RealFontUpdateTest, AnInstalledOldFontIsFoundAndRevisedToTheNewFontsTable
   for (size_t i = 0; i < search.FoundCount(); ++i) {
     COpenTypeManager font(platform);
     int progressOwner = 0;
-    EXPECT_EQ(font.UpdateFont(search.Found(i).path, search.Found(i).versionKey, &NoProgress,
+    ASSERT_NE(search.Found(i).patch, nullptr);
+    EXPECT_EQ(font.UpdateFont(search.Found(i).path, *search.Found(i).patch, &NoProgress,
                               &progressOwner, 2, static_cast<int>(i)),
               0)
         << search.Found(i).path;

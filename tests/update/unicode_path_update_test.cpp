@@ -141,8 +141,9 @@ TEST_F(UnicodePathUpdateTest, FontsBelowAnyFolderNameAndUnderAJapaneseNameAreFou
 
   for (size_t i = 0; i < search.FoundCount(); ++i) {
     COpenTypeManager font(platform);
+    ASSERT_NE(search.Found(i).patch, nullptr);
     EXPECT_EQ(font.UpdateFont(search.Found(i).path, search.Found(i).systemPath,
-                              search.Found(i).versionKey, &NoProgress, nullptr,
+                              *search.Found(i).patch, &NoProgress, nullptr,
                               static_cast<int>(search.FoundCount()), static_cast<int>(i)),
               0)
         << shownPaths[i];

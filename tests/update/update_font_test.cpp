@@ -1,5 +1,5 @@
 // The per-font update job over a fake platform: every result code, with the installed font
-// intact or restored and no temporary file left behind.
+// intact or restored, and nothing of the job outside the font's folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +22,16 @@ const std::string kFullName = "Refontis Fixture Sans W3";
 constexpr uint32_t kRevision = 0x00010000;
 const std::string kOldLicence = "Licence of the old font A";
 const std::string kNewLicence = "Licence of the new font B";  // as long as the old one
+
+// The big-endian 32-bit words of a file, summed over its whole words.
+uint32_t SumOfWords(const Bytes& bytes) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    sum += uint32_t{bytes[i]} << 24 | uint32_t{bytes[i + 1]} << 16 | uint32_t{bytes[i + 2]} << 8 |
+           uint32_t{bytes[i + 3]};
+  }
+  return sum;
+}
 
 struct Report {
   int overall;
@@ -63,16 +73,22 @@ class UpdateFontTest : public ::testing::Test {
     tempBefore = TempFiles();
     platform.randomValues = {42};
     platform.randomCalls = 0;
+    platform.created.clear();
+    platform.opened.clear();
+    platform.deletions.clear();
   }
   void Prepare() { Prepare(test::BuildProductPatch(oldFont, newFont)); }
 
-  int Run(int count = 1, int index = 0, uint32_t versionKey = kRevision) {
-    return RunOn(path, count, index, versionKey);
+  int Run(int count = 1, int index = 0, const PatchEntry* entry = nullptr) {
+    return RunOn(path, count, index, entry);
   }
+  // With the configured patch's entry, as the search hands it on, unless another is given.
   int RunOn(const std::string& fontPath, int count = 1, int index = 0,
-            uint32_t versionKey = kRevision) {
+            const PatchEntry* entry = nullptr) {
     COpenTypeManager font(platform);
-    return font.UpdateFont(fontPath, versionKey, &RecordProgress, &progress, count, index);
+    return font.UpdateFont(
+        fontPath, entry != nullptr ? *entry : CFolderCheckCtrl::Instance(platform).Patch(0),
+        &RecordProgress, &progress, count, index);
   }
 
   // The files of the temporary folder, the configuration copy aside.
@@ -92,13 +108,6 @@ class UpdateFontTest : public ::testing::Test {
   bool Created(const std::string& p) const {
     return std::count(platform.created.begin(), platform.created.end(), p) > 0;
   }
-  // The content the file had when it was deleted, or nothing.
-  std::optional<Bytes> DeletedContent(const std::string& p) const {
-    for (const auto& [name, bytes] : platform.deletions) {
-      if (name == p) return bytes;
-    }
-    return std::nullopt;
-  }
 
   // The original went back as the revised font came: a second swap through a staging file,
   // never a write over the installed path, which a kill half-way would leave mixed.
@@ -106,6 +115,17 @@ class UpdateFontTest : public ::testing::Test {
     EXPECT_EQ(platform.swaps, 2);
     EXPECT_EQ(std::count(platform.created.begin(), platform.created.end(), path), 0)
         << "the installed path was written over";
+  }
+  // The job reached no file but the font and its staging files: the revised font never passed
+  // through the shared temporary folder, where another process could swap or link it.
+  void ExpectNothingOutsideTheFontsFolder(const std::string& folder) const {
+    auto inFolder = [&](const std::string& p) { return p.rfind(folder, 0) == 0; };
+    for (const auto& p : platform.created) EXPECT_TRUE(inFolder(p)) << "created " << p;
+    for (const auto& p : platform.opened) EXPECT_TRUE(inFolder(p)) << "opened " << p;
+    for (const auto& [p, bytes] : platform.deletions) EXPECT_TRUE(inFolder(p)) << "deleted " << p;
+  }
+  void ExpectNothingOutsideTheFontsFolder() const {
+    ExpectNothingOutsideTheFontsFolder("/usr/share/fonts/fixture/");
   }
   void ExpectInstalledIntactAndNoTempLeft() {
     ASSERT_EQ(platform.files.count(path), 1u);
@@ -144,7 +164,9 @@ TEST_F(UpdateFontTest, ASuccessfulJobRevisesTheFontInPlaceWithItsProgressTable) 
     SCOPED_TRACE("count " + std::to_string(c.count) + " index " + std::to_string(c.index));
     platform.files[path] = oldFont;
     progress = ProgressRecorder{};
-    const size_t deletionsBefore = platform.deletions.size();
+    platform.created.clear();
+    platform.opened.clear();
+    platform.deletions.clear();
 
     EXPECT_EQ(Run(c.count, c.index), 0);
     EXPECT_EQ(platform.files[path], revised);
@@ -158,10 +180,7 @@ TEST_F(UpdateFontTest, ASuccessfulJobRevisesTheFontInPlaceWithItsProgressTable) 
     EXPECT_EQ(progress.reports[1].line2, kStem + "のファイルを読み込んでいます。");
     EXPECT_EQ(progress.reports[2].line2, "タグデータを読み込みました。");
     EXPECT_EQ(progress.reports[8].line2, "テンポラリフォルダからファイルをコピーしています。");
-    // Built in a temporary file named by time and random number, removed afterwards.
-    ASSERT_EQ(platform.deletions.size(), deletionsBefore + 1);
-    EXPECT_EQ(platform.deletions.back().first, TempPath(42));
-    EXPECT_EQ(platform.deletions.back().second, revised);
+    ExpectNothingOutsideTheFontsFolder();
   }
 }
 
@@ -212,41 +231,24 @@ TEST_F(UpdateFontTest, TwoJobsInTheSameSecondWithTheSameRandomNumberBothWork) {
   EXPECT_EQ(RunOn(second, 2, 1), 0);
   EXPECT_EQ(platform.files[path], revised);
   EXPECT_EQ(platform.files[second], revised);
-  // Both used the same name, each for its own revised font, and removed it.
-  std::vector<Bytes> temporaries;
-  for (const auto& [name, bytes] : platform.deletions) {
-    if (name == TempPath(42)) temporaries.push_back(bytes);
-  }
-  EXPECT_EQ(temporaries, (std::vector<Bytes>{revised, revised}));
   EXPECT_EQ(TempFiles(), tempBefore);
 }
 
-TEST_F(UpdateFontTest, APlantedFileUnderTheTemporaryNameIsNeverOverwritten) {
+// Files planted under every name the temporary folder could be asked for (another user's valid
+// font among them) are neither opened nor changed, and the installed font is the revision.
+TEST_F(UpdateFontTest, FilesPlantedInTheTemporaryFolderPlayNoPartInTheJob) {
   Prepare();
-  const Bytes planted = test::Text("planted by someone else");
-  platform.files[TempPath(42)] = planted;
-  platform.files[TempPath(43)] = planted;
-  platform.randomValues = {42, 43, 77};
-
-  EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(platform.files[path], revised);
-  EXPECT_EQ(platform.files[TempPath(42)], planted);
-  EXPECT_EQ(platform.files[TempPath(43)], planted);
-  EXPECT_EQ(platform.files.count(TempPath(77)), 0u);
-  EXPECT_TRUE(Created(TempPath(77)));
-}
-
-TEST_F(UpdateFontTest, WhenEveryTemporaryNameIsTakenTheJobGivesUpWithEleven) {
-  Prepare();
-  const Bytes planted = test::Text("planted");
+  const Bytes planted = test::FixtureFont(kFullName, kRevision + 1, 9, "planted");
   for (int r = 0; r < 255; ++r) platform.files[TempPath(r)] = planted;
   tempBefore = TempFiles();
   platform.randomValues.clear();
   for (int r = 0; r < 1000; ++r) platform.randomValues.push_back(r);
 
-  EXPECT_EQ(Run(), 11);
-  ExpectInstalledIntactAndNoTempLeft();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(platform.files[path], revised);
   for (int r = 0; r < 255; ++r) EXPECT_EQ(platform.files[TempPath(r)], planted);
+  EXPECT_EQ(TempFiles(), tempBefore);
+  ExpectNothingOutsideTheFontsFolder();
 }
 
 // A second path to a font this run already revised (a folder link) must not be revised again.
@@ -355,14 +357,9 @@ TEST_F(UpdateFontTest, AStopAtAnyReportEndsWithSixAndLeavesTheFontUntouched) {
     ExpectInstalledIntactAndNoTempLeft();
     ASSERT_FALSE(progress.reports.empty());
     EXPECT_EQ(progress.reports.back().current, step) << "the job went on after the stop";
-    if (step <= 30) {
-      EXPECT_FALSE(Created(TempPath(42)));
-    } else {
-      // The name was reserved and is removed again; at 90 the revised font was written first.
-      const auto content = DeletedContent(TempPath(42));
-      ASSERT_TRUE(content.has_value());
-      EXPECT_EQ(*content, step == 90 ? revised : Bytes{});
-    }
+    // A stop before the swap writes nothing, anywhere.
+    EXPECT_TRUE(platform.created.empty());
+    EXPECT_TRUE(platform.deletions.empty());
   }
 }
 
@@ -373,9 +370,11 @@ TEST_F(UpdateFontTest, APatchThatIsMissingOrUndecodableEndsWithSeven) {
   ASSERT_GT(patch.size(), 60u);
 
   {
-    SCOPED_TRACE("no patch entry for the version key");
+    SCOPED_TRACE("an entry whose resource holds no patch");
     Prepare(patch);
-    EXPECT_EQ(Run(1, 0, kRevision + 7), 7);
+    PatchEntry elsewhere = CFolderCheckCtrl::Instance(platform).Patch(0);
+    elsewhere.resourceId += 7;
+    EXPECT_EQ(Run(1, 0, &elsewhere), 7);
     ExpectInstalledIntactAndNoTempLeft();
   }
   {
@@ -427,7 +426,8 @@ TEST_F(UpdateFontTest, AFailedSwapLeavesTheOriginalAndEndsWithTen) {
   EXPECT_NE(progress.Steps().back(), 100) << "no swap, so no report of one";
 }
 
-TEST_F(UpdateFontTest, ATemporaryFileThatCannotBeMadeEndsWithEleven) {
+// The job needs no temporary folder: the revised font is built in memory.
+TEST_F(UpdateFontTest, ATemporaryFolderThatTakesNoFileDoesNotStopTheJob) {
   struct TempCase {
     const char* name;
     std::function<void(test::FakePlatform&, const std::string&)> inject;
@@ -444,10 +444,11 @@ TEST_F(UpdateFontTest, ATemporaryFileThatCannotBeMadeEndsWithEleven) {
     Prepare();
     c.inject(platform, TempPath(42));
 
-    EXPECT_EQ(Run(), 11);
-    EXPECT_EQ(platform.files[path], installed);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(platform.files[path], revised);
     platform.tempFolder = "/tmp/";
     EXPECT_EQ(TempFiles(), tempBefore);
+    ExpectNothingOutsideTheFontsFolder();
   }
 }
 
@@ -519,9 +520,6 @@ TEST_F(SafeReplaceTest, AFaultAtAnyStepLeavesTheOldOrTheRevisedFontAndNoStagingF
        Afterwards::kOld, 90},
       {"the staging file's close fails, and nothing else",
        [](auto& p, auto&, auto& s) { p.failingCloses.insert(s); }, 11, Afterwards::kOld, 90},
-      {"the temporary file holds other bytes than the rebuild wrote",
-       [](auto& p, auto&, auto&) { p.corruptingWrites.insert("/tmp/160000000042"); }, 11,
-       Afterwards::kOld, 90},
       {"the swap fails", [](auto& p, auto& f, auto&) { p.failingSwaps.insert(f); }, 10,
        Afterwards::kOld, 90},
       // A staging file the job cannot remove stays; the next run removes it (checked below).
@@ -574,12 +572,14 @@ TEST_F(SafeReplaceTest, AFaultAtAnyStepLeavesTheOldOrTheRevisedFontAndNoStagingF
          p.undeletable.insert(s);
        },
        13, Afterwards::kAsTheFaultySwapLeftIt, 100, 1},
+      {"the staging file reads back wrong",
+       [](auto& p, auto&, auto& s) { p.corruptingWrites.insert(s); }, 11, Afterwards::kOld, 90},
       {"in use, and the staging file reads back wrong",
        [](auto& p, auto& f, auto& s) {
          p.inUse.insert(f);
          p.corruptingWrites.insert(s);
        },
-       10, Afterwards::kOld, 90},
+       11, Afterwards::kOld, 90},
       {"in use, and the system refuses the swap at restart",
        [](auto& p, auto& f, auto&) {
          p.inUse.insert(f);
@@ -626,6 +626,63 @@ TEST_F(SafeReplaceTest, AFaultAtAnyStepLeavesTheOldOrTheRevisedFontAndNoStagingF
       EXPECT_EQ(platform.files[path], revised);
       EXPECT_EQ(FilesBesideTheFont(), before);
     }
+  }
+}
+
+// Every valid font sums to the same word sum: the checks compare content, so a font other than
+// the one written passes none of them, before the swap, after it, or after the restore.
+TEST_F(SafeReplaceTest, AnotherValidFontPassesNoCheck) {
+  const Bytes other = test::FixtureFont(kFullName, kRevision + 1, 9, "another font");
+  struct ContentCase {
+    const char* name;
+    std::function<void(test::FakePlatform&, const std::string& font, const std::string& staging)>
+        inject;
+    int code;
+    const Bytes* afterwards;
+    int swaps;
+  };
+  const std::vector<ContentCase> cases = {
+      {"the swap leaves the old font in place",
+       [&](auto& p, auto& f, auto&) {
+         p.substitutingSwaps[f] = {1, oldFont};
+       },
+       13, &oldFont, 2},
+      {"the swap leaves another valid font in place",
+       [&](auto& p, auto& f, auto&) {
+         p.substitutingSwaps[f] = {1, other};
+       },
+       13, &oldFont, 2},
+      {"the staging file holds another valid font",
+       [&](auto& p, auto&, auto& s) { p.substitutingWrites[s] = other; }, 11, &oldFont, 0},
+      {"in use, and the staging file holds another valid font",
+       [&](auto& p, auto& f, auto& s) {
+         p.inUse.insert(f);
+         p.substitutingWrites[s] = other;
+       },
+       11, &oldFont, 0},
+      // The restore's first swap leaves another font: the restore goes on until the original is
+      // back.
+      {"the restore's first swap leaves another valid font in place",
+       [&](auto& p, auto& f, auto&) {
+         p.corruptingSwaps.insert(f);
+         p.substitutingSwaps[f] = {2, other};
+       },
+       13, &oldFont, 3},
+  };
+  ASSERT_EQ(SumOfWords(other), SumOfWords(revised)) << "the premise: equal word sums";
+  ASSERT_EQ(SumOfWords(oldFont), SumOfWords(revised));
+  for (const ContentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetSingletons();
+    platform = test::FakePlatform();
+    progress = ProgressRecorder{};
+    Prepare();
+    c.inject(platform, path, StagingPath());
+
+    EXPECT_EQ(Run(), c.code);
+    EXPECT_EQ(platform.files[path], *c.afterwards);
+    EXPECT_EQ(platform.swaps, c.swaps);
+    EXPECT_TRUE(platform.pendingRenames.empty());
   }
 }
 
@@ -718,7 +775,7 @@ TEST_F(SafeReplaceTest, APowerCutAfterAnyCallLeavesTheOldOrTheRevisedFont) {
       if (states.empty() || states.back() != state) states.push_back(state);
       if (cut >= callsOfARun) break;
     }
-    EXPECT_GT(callsOfARun, 20) << c.name << ": the job made too few calls to cut between";
+    EXPECT_GT(callsOfARun, 12) << c.name << ": the job made too few calls to cut between";
     // The cuts fell on every side of every swap, the restore's too.
     EXPECT_EQ(states, c.states) << c.name;
   }
@@ -741,6 +798,54 @@ TEST_F(SafeReplaceTest, AFontInUseIsSwappedAtTheNextStartAndCountsAsRevised) {
   platform.Restart();
   EXPECT_EQ(platform.files[path], revised);
   EXPECT_EQ(platform.files.count(StagingPath()), 0u);
+}
+
+// Until the next start a second run does not take the staging file waiting for the restart for
+// a leftover, whether it stops before its own swap or leaves a swap to the restart as well; a
+// run after the restart finds the font revised and nothing beside it.
+TEST_F(SafeReplaceTest, AScheduledSwapOutlivesASecondRunBeforeTheRestart) {
+  struct SecondRun {
+    const char* name;
+    int stopAt;
+    int code;
+    size_t pending;  // renames waiting for the restart after the second run
+  };
+  const std::vector<SecondRun> cases = {
+      {"a second run that stops before its swap", 40, 6, 1},
+      {"a second run that leaves its swap to the restart too", -1, 0, 2},
+  };
+  for (const SecondRun& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetSingletons();
+    platform = test::FakePlatform();
+    progress = ProgressRecorder{};
+    Prepare();
+    const auto before = FilesBesideTheFont();
+    platform.inUse.insert(path);
+    ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(platform.pendingRenames.size(), 1u);
+    const std::string waiting = platform.pendingRenames[0].first;
+
+    progress = ProgressRecorder{};
+    progress.stopAt = c.stopAt;
+    platform.randomValues = {43};
+    EXPECT_EQ(Run(), c.code);
+    ASSERT_EQ(platform.files.count(waiting), 1u) << "the file waiting for the restart was removed";
+    EXPECT_EQ(platform.files[waiting], revised);
+    EXPECT_EQ(platform.pendingRenames.size(), c.pending);
+    EXPECT_EQ(platform.files[path], installed);
+
+    platform.inUse.clear();
+    platform.Restart();
+    EXPECT_EQ(platform.files[path], revised);
+    progress = ProgressRecorder{};
+    progress.stopAt = -1;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(platform.files[path], revised);
+    EXPECT_EQ(platform.swaps, 0) << "a run after the restart had something left to do";
+    EXPECT_TRUE(platform.pendingRenames.empty());
+    EXPECT_EQ(FilesBesideTheFont(), before);
+  }
 }
 
 TEST_F(SafeReplaceTest, StaleStagingFilesOfTheFontAreRemovedAndNothingElse) {
@@ -767,6 +872,55 @@ TEST_F(SafeReplaceTest, StaleStagingFilesOfTheFontAreRemovedAndNothingElse) {
   EXPECT_EQ(platform.files[path], revised);
   for (const auto& name : stale) EXPECT_EQ(platform.files.count(folder + name), 0u) << name;
   for (const auto& name : kept) EXPECT_EQ(platform.files[folder + name], leftover) << name;
+}
+
+// Staging files are named after the name the held folder knows, not after the name the search
+// gave (a link of another name may lead to the font), and a name that leaves no room for the
+// staging suffix within 255 bytes gets a shorter staging name, which a later run still knows.
+TEST_F(SafeReplaceTest, StagingFilesAreNamedAfterTheNameTheFolderKnows) {
+  const std::string folder = "/usr/share/fonts/fixture/";
+  std::string japanese;
+  for (int k = 0; k < 80; ++k) japanese += "\xE5\xAD\x97";  // 80 characters of three bytes
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"a font reached through a link of another name", "Real-Name.otf"},
+      {"a name of 251 bytes", std::string(247, 'n') + ".otf"},
+      {"a name of 80 three-byte characters", japanese + ".otf"},
+  };
+  for (const auto& [what, leaf] : cases) {
+    SCOPED_TRACE(what);
+    test::ResetSingletons();
+    platform = test::FakePlatform();
+    progress = ProgressRecorder{};
+    Prepare();
+    const std::string real = folder + leaf;
+    platform.files.erase(path);
+    platform.files[real] = oldFont;
+    const std::string given = "/home/a/fonts/" + kStem + ".otf";
+    platform.links[given] = real;
+    // A leftover named after the name the search gave belongs to another font of the folder.
+    const std::string othersLeftover = folder + kStem + ".otf.1599999999117.rfxstage";
+    platform.files[othersLeftover] = test::Text("another font's");
+
+    // Held open: the staging file stays for the restart, and its name can be looked at.
+    platform.inUse.insert(real);
+    ASSERT_EQ(RunOn(given), 0);
+    ASSERT_EQ(platform.pendingRenames.size(), 1u);
+    const std::string staging = platform.pendingRenames[0].first;
+    ASSERT_EQ(staging.rfind(folder, 0), 0u) << staging;
+    const std::string name = staging.substr(folder.size());
+    EXPECT_LE(name.size(), 255u) << name;
+    EXPECT_EQ(name.rfind(leaf.substr(0, 100), 0), 0u) << "not named after " << leaf;
+    EXPECT_EQ(name.substr(name.size() - 9), ".rfxstage");
+    EXPECT_TRUE(platform.files[staging] == revised);
+
+    // The system forgot the rename: the next run takes the file for a leftover of its own.
+    platform.pendingRenames.clear();
+    platform.inUse.clear();
+    EXPECT_EQ(RunOn(given), 0);
+    EXPECT_EQ(platform.files[real], revised);
+    EXPECT_EQ(platform.files.count(staging), 0u) << "a later run did not know " << name;
+    EXPECT_EQ(platform.files.count(othersLeftover), 1u);
+  }
 }
 
 TEST_F(SafeReplaceTest, APlantedFileUnderTheStagingNameIsNeverOpened) {

@@ -125,6 +125,58 @@ unset REFONTIS_SIGN_PASSWORD
 refuse "--sign without REFONTIS_SIGN_PASSWORD" "REFONTIS_SIGN_PASSWORD is not set" \
   --program "$prebuilt_exe" --sign "$work/signer.pfx"
 
+# A whole family in one updater, from real fonts: an upright, its italic (whose stem extends the
+# upright's) and a face whose name is 33 bytes, derived from Debian's Linux Libertine. The
+# Windows updater made from them, run quietly under Wine, revises every copy of each face into
+# that face's new font byte for byte, and leaves alone the copies that hold no font their names
+# are matched to.
+family=$work/family family_d=$work/family-d
+"$python" "$root/tests/fixtures/make_family_fonts.py" "$family"
+"$tool" make-updater --program "$wine_build/src/app/refontis-program.exe" "$family" \
+  "$work/family-out" >"$work/family-make.log" 2>&1 ||
+  { cat "$work/family-make.log"; fail "make-updater refused the family"; }
+grep -qF '"Refontis Libris ExtraLight Itali" (cut: the first 32 of the 33 bytes' "$work/family-make.log" ||
+  fail "the summary does not show the 33-byte name as the 32 bytes it is matched by"
+up=RefontisLibris-Bold it=RefontisLibris-BoldIt long=RefontisLibris-ExtraLightIt
+# installed path below D:, the face whose old font it holds, the face whose new font it must
+# become (or "-": left as it is)
+family_files=(
+  "fonts/$up.otf $up $up" "fonts/${up}_1.otf $up $up" "fonts/$up-01.otf $up $up"
+  "fonts/$it.otf $it $it" "fonts/${it}_1.otf $it $it" "fonts/$it-01.otf $it $it"
+  "fonts/$long.otf $long $long" "fonts/${long}_1.otf $long $long" "fonts/$long-01.otf $long $long"
+  "other/$it.otf $up $up" "other/${up}_1.otf $it -" "other/$long.otf $it -"
+)
+(
+  export WINEPREFIX=$work/family-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ja_JP.UTF-8
+  "$root/tests/wine/setup_prefix.sh" "$WINEPREFIX" "$family_d"
+  for entry in "${family_files[@]}"; do
+    read -r rel holds _ <<<"$entry"
+    mkdir -p "$(dirname "$family_d/$rel")"
+    cp "$family/old/$holds.otf" "$family_d/$rel"
+  done
+  mkdir -p "$WINEPREFIX/drive_c/refontis"
+  cp "$work/family-out/refontis.exe" "$WINEPREFIX/drive_c/refontis/"
+  status=0
+  (cd "$WINEPREFIX/drive_c/refontis" && "$wine" refontis.exe /quiet '/log:C:\refontis\family.log') \
+    >"$work/family-run.out" 2>&1 || status=$?
+  wineserver -k 2>/dev/null || true
+  cp "$WINEPREFIX/drive_c/refontis/family.log" "$work/" 2>/dev/null || true
+  exit $status
+) || fail "the family updater ended with $? under Wine: $(tail -3 "$work/family.log" 2>/dev/null)"
+grep -qF "exit code 0" "$work/family.log" || fail "the family updater's log does not end with exit code 0"
+for entry in "${family_files[@]}"; do
+  read -r rel holds becomes <<<"$entry"
+  if [ "$becomes" = - ]; then
+    cmp -s "$family/old/$holds.otf" "$family_d/$rel" || fail "D:\\${rel//\//\\} was changed"
+  else
+    cmp -s "$family/new/$becomes.otf" "$family_d/$rel" || fail "D:\\${rel//\//\\} is not $becomes's new font"
+  fi
+done
+[ "$(grep -c 'revised: D:\\' "$work/family.log")" = 10 ] ||
+  fail "the log does not name the 10 fonts revised: $(grep -c 'revised: ' "$work/family.log")"
+echo "ok   a family in one updater under Wine: every copy of each face revised with its own patch"
+rm -rf "$family" "$family_d"  # old fonts under the names an updater looks for
+
 # The Windows maker tool under Wine, beside the prebuilt refontis.exe as a maker gets them:
 # the demo updater from the 22 demo pairs, then that updater end to end.
 kit=$work/kit demo=$work/demo-maker

@@ -36,9 +36,11 @@ constexpr const char* kBuildUsage =
     "Afterwards the patch is applied to OLD in memory and every changed, selected table is\n"
     "compared with NEW's (name-ID-13 strings aside).\n"
     "The progress bar is drawn on stderr only when it is a terminal and --quiet is not given.\n"
-    "Exit status: 0 written and verified; 1 not written (wrong arguments, a font name longer\n"
-    "than a patch header holds, or the builder's message on stderr); 2 written, but it does\n"
-    "not rebuild NEW from OLD (reported table by table).\n";
+    "A font name (fifth name record) longer than 32 bytes is kept as its first 32, which the\n"
+    "updater's search matches together with the file name and the revision.\n"
+    "Exit status: 0 written and verified; 1 not written (wrong arguments, or the builder's\n"
+    "message on stderr); 2 written, but it does not rebuild NEW from OLD (reported table by\n"
+    "table).\n";
 
 constexpr const char* kVerifyUsage =
     "usage: refontis-patch verify [--update TAG=FLAG]... OLD.otf NEW.otf PATCH.pa\n"
@@ -199,16 +201,7 @@ int BuildCommand(int argc, char** argv) {
   platform::Platform& platform = platform::NativePlatform();
   CMakeSabunData builder(platform);
   if (!builder.LoadFonts(o.paths[0], o.paths[1], nullptr, nullptr)) return 1;
-  // The header's name field is checked before the analyses, which take most of the time.
   const FifthNameRecord name = ReadFifthNameRecord(*builder.oldFont);
-  if (name.bytes.size() > kPatchFontNameSize) {
-    std::fprintf(stderr,
-                 "refontis-patch build: %s: the font name \"%s\" (fifth name record) is %zu bytes, "
-                 "a patch header holds %zu\n",
-                 o.paths[0].c_str(), NameForMessage(name.bytes).c_str(), name.bytes.size(),
-                 kPatchFontNameSize);
-    return 1;
-  }
   FillSettings(*builder.newFont, o);
   if (o.compact) builder.tableAnalysis = compact::AnalyseCompact;
   ProgressBar bar{o.quiet || isatty(fileno(stderr)) == 0};
@@ -228,6 +221,12 @@ int BuildCommand(int argc, char** argv) {
   std::printf("%s: %zu bytes, %zu tables (%d analysed, %zu carried over), %.2f s\n",
               o.paths[2].c_str(), builder.patchSize, builder.records.size(), analysed,
               builder.records.size() - static_cast<size_t>(analysed), seconds);
+  if (name.bytes.size() > kPatchFontNameSize) {
+    std::printf(
+        "  font name \"%s\" is %zu bytes: the header keeps its first %zu (cut), which the "
+        "search matches with the file name and the revision\n",
+        NameForMessage(name.bytes).c_str(), name.bytes.size(), kPatchFontNameSize);
+  }
 
   // Check our own work: the patch must rebuild the new font from the old one. The builder's old
   // font is rebuilt in place (its file bytes stay as loaded), so no third font is held.

@@ -8,6 +8,7 @@
 #include "cli_support.h"
 #include "commands.h"
 #include "json_writer.h"
+#include "patch/header_font_name.h"
 #include "patch/sabun_data.h"
 #include "updater_info.h"
 
@@ -50,12 +51,6 @@ uint64_t DateSeconds(const std::array<uint8_t, 8>& date) {
   uint64_t value = 0;
   for (const uint8_t b : date) value = (value << 8) | b;
   return value;
-}
-
-std::string FontNameText(const PatchFontName& name) {
-  size_t n = 0;
-  while (n < name.size() && name[n] != 0) ++n;
-  return std::string(reinterpret_cast<const char*>(name.data()), n);
 }
 
 struct BlockTotals {
@@ -115,7 +110,9 @@ int InfoCommand(int argc, char** argv) {
     std::fprintf(stderr, "refontis-patch info: %s does not start with QLTP\n", paths[0].c_str());
     return 1;
   }
-  const std::string name = FontNameText(patch.fontName);
+  const std::string name = HeaderFontNameText(patch.fontName);
+  // A full field without a zero byte is a name of exactly 32 bytes or a longer one cut.
+  const bool mayBeCut = MayBeCutName(name);
   const uint64_t date = DateSeconds(patch.revisionDate);
 
   if (json) {
@@ -127,6 +124,8 @@ int InfoCommand(int argc, char** argv) {
     w.Value(name);
     w.Key("fontNameHex");
     w.Value(Hex(std::span<const uint8_t>(patch.fontName).first(name.size())));
+    w.Key("fontNameMayBeCut");
+    w.Value(mayBeCut);
     w.Key("fontRevision");
     w.Value(int64_t{patch.fontRevision});
     w.Key("newFileSize");
@@ -172,7 +171,8 @@ int InfoCommand(int argc, char** argv) {
 
   std::printf("%s: %zu bytes\n", paths[0].c_str(), patch.patchSize);
   std::printf("  magic         %.4s\n", reinterpret_cast<const char*>(patch.magic.data()));
-  std::printf("  font name     %s (%s)\n", name.c_str(),
+  std::printf("  font name     %s%s (%s)\n", name.c_str(),
+              mayBeCut ? " (cut: the first 32 bytes of a longer name, or a name of 32)" : "",
               Hex(std::span<const uint8_t>(patch.fontName).first(name.size())).c_str());
   std::printf("  revision      %s (%s)\n", Hex32(patch.fontRevision).c_str(),
               RevisionText(patch.fontRevision).c_str());

@@ -11,6 +11,7 @@
 #include "otf/checksum.h"
 #include "otf/name_table.h"
 #include "otf/open_type_manager.h"
+#include "patch/header_font_name.h"
 
 namespace refontis::tools {
 namespace {
@@ -20,7 +21,8 @@ constexpr const char* kUsage =
     "\n"
     "Loads FONT.otf as the updater does and prints its sfnt version, its tables in directory\n"
     "order (tag, stored and recomputed checksum, offset, length), the identification name text\n"
-    "(the fifth name record) and revision, whether the Macintosh and Windows name-ID-13 records\n"
+    "(the fifth name record; when longer than 32 bytes also the first 32, marked \"(cut)\", which\n"
+    "a patch header keeps) and revision, whether the Macintosh and Windows name-ID-13 records\n"
     "exist, and the whole-file checksum. --json prints one JSON object instead.\n"
     "Exit status: 0 for a font the updater can load, 1 otherwise (the reason on stderr).\n";
 
@@ -101,6 +103,9 @@ int InspectCommand(int argc, char** argv) {
   const uint32_t fileSum = WordSum(font.FileContent(), font.FileContent().size());
   const std::span<const uint8_t> nameBytes(reinterpret_cast<const uint8_t*>(nameText.data()),
                                            nameText.size());
+  // What a patch header keeps of the name, and what the search then matches it by.
+  const std::string headerName = HeaderFontNameText(HeaderFontNameField(nameBytes));
+  const bool nameCut = headerName.size() < nameText.size();
 
   if (json) {
     JsonWriter w;
@@ -130,6 +135,10 @@ int InspectCommand(int argc, char** argv) {
     w.Value(nameText);
     w.Key("fontNameHex");
     w.Value(Hex(nameBytes));
+    w.Key("patchFontName");
+    w.Value(headerName);
+    w.Key("patchFontNameCut");
+    w.Value(nameCut);
     w.Key("fontRevision");
     w.Value(int64_t{revision});
     w.Key("hasMacName13");
@@ -157,6 +166,12 @@ int InspectCommand(int argc, char** argv) {
   }
   if (haveName) {
     std::printf("  font name     %s (%s)\n", nameText.c_str(), Hex(nameBytes).c_str());
+    if (nameCut) {
+      std::printf(
+          "  patch name    %s (cut: the first %zu of its %zu bytes, which a patch header "
+          "keeps and the search matches)\n",
+          headerName.c_str(), headerName.size(), nameText.size());
+    }
   } else {
     std::printf("  font name     (none: the fifth name record reads as an empty text)\n");
   }

@@ -15,6 +15,7 @@
 #include "make_updater/updater_output.h"
 #include "make_updater/updater_patches.h"
 #include "make_updater/updater_programs.h"
+#include "make_updater/updater_summary.h"
 
 namespace refontis::tools {
 namespace {
@@ -241,6 +242,7 @@ int MakeUpdaterCommand(int argc, char** argv) {
     std::printf("%s: from %s\n", (outPath / program.OutputName()).string().c_str(),
                 program.path.c_str());
   }
+  PrintMatchSummary(folder, identities);
   return 0;
 }
 

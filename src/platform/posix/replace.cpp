@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <new>
 
 #include "platform/posix/posix_platform.h"
@@ -105,6 +106,8 @@ class PosixInstalledFile : public InstalledFile {
     ::close(folderFd_);
   }
 
+  std::string Leaf() const override { return name_; }
+
   // Told from the held folder, not from a path.
   std::string NonAtomicFileSystem() const override { return NonAtomicFileSystemOf(folderFd_); }
 
@@ -118,18 +121,23 @@ class PosixInstalledFile : public InstalledFile {
     const int fd = ::openat(folderFd_, name.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) {
+      ::close(fd);
+      (void)::unlinkat(folderFd_, name.c_str(), 0);
+      return nullptr;
+    }
+    staged_[name] = IdentityOf(made);
     return std::make_unique<StagingFile>(fd, fileStat_);
   }
 
   std::optional<ByteBuffer> ReadStaging(const std::string& name) override {
-    const int fd = ::openat(folderFd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    auto bytes = ReadFd(fd, 0);
-    ::close(fd);
-    return bytes;
+    const auto known = staged_.find(name);
+    return ReadEntry(name, known == staged_.end() ? std::nullopt : std::optional(known->second));
   }
 
   bool RemoveStaging(const std::string& name) override {
+    staged_.erase(name);
     return ::unlinkat(folderFd_, name.c_str(), 0) == 0;
   }
 
@@ -149,9 +157,12 @@ class PosixInstalledFile : public InstalledFile {
 
   ReplaceResult ReplaceWith(const std::string& stagingName) override {
     if (!StillInPlace()) return ReplaceResult::kChanged;
+    // The staging name must still lead to the file this job wrote.
+    const auto made = staged_.find(stagingName);
     struct stat staged {};
-    if (::fstatat(folderFd_, stagingName.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(staged.st_mode)) {
+    if (made == staged_.end() ||
+        ::fstatat(folderFd_, stagingName.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(staged.st_mode) || IdentityOf(staged) != made->second) {
       return ReplaceResult::kFailed;
     }
     if (::renameat(folderFd_, stagingName.c_str(), folderFd_, name_.c_str()) != 0) {
@@ -162,12 +173,17 @@ class PosixInstalledFile : public InstalledFile {
     (void)::fsync(folderFd_);
     if (fileFd_ >= 0) ::close(fileFd_);
     fileFd_ = -1;
-    file_ = IdentityOf(staged);
+    file_ = made->second;
+    staged_.erase(made);
     return ReplaceResult::kReplaced;
   }
 
   // POSIX has no lock that would stop a rename: a program that maps the old font keeps it.
   bool ReplaceAtRestart(const std::string&) override { return false; }
+
+  // Through the folder opened at the start, never by the path: a name that another file took
+  // meanwhile gives nothing.
+  std::optional<ByteBuffer> ReadBack() override { return ReadEntry(name_, file_); }
 
  private:
   // The real folder path still leads to the folder opened, the name in it to the file read,
@@ -188,6 +204,21 @@ class PosixInstalledFile : public InstalledFile {
     return same;
   }
 
+  // The entry `name` of the folder, read whole without following a link; nothing when it is
+  // not the file `identity` names (when one is given).
+  std::optional<ByteBuffer> ReadEntry(const std::string& name,
+                                      const std::optional<FileIdentity>& identity) const {
+    const int fd = ::openat(folderFd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<ByteBuffer> bytes;
+    if (::fstat(fd, &st) == 0 && (!identity || IdentityOf(st) == *identity)) {
+      bytes = ReadFd(fd, 0);
+    }
+    ::close(fd);
+    return bytes;
+  }
+
   std::string givenPath_;   // as the search found it
   std::string folderPath_;  // the real folder, links resolved when the job opened the file
   std::string name_;
@@ -196,6 +227,7 @@ class PosixInstalledFile : public InstalledFile {
   FileIdentity folder_;
   FileIdentity file_;
   struct stat fileStat_;
+  std::map<std::string, FileIdentity> staged_;  // the staging files this job made
 };
 
 }  // namespace

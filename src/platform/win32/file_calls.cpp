@@ -22,6 +22,7 @@ const FileCalls& SystemFileCalls() {
       &SetSecurityInfo,
       &LocalFree,
       &MoveFileExW,
+      &RegGetValueW,
       &GetFinalPathNameByHandleW,
       &FindFirstFileW,
       &FindNextFileW,

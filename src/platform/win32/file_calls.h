@@ -58,6 +58,9 @@ struct FileCalls {
   HLOCAL(WINAPI* localFree)(HLOCAL memory);
   // Only for the swap at the next start (MOVEFILE_DELAY_UNTIL_REBOOT), which takes paths.
   BOOL(WINAPI* moveFileExW)(LPCWSTR from, LPCWSTR to, DWORD flags);
+  // The Session Manager's list of those renames (PendingFileRenameOperations), read only.
+  LSTATUS(WINAPI* regGetValueW)
+  (HKEY key, LPCWSTR subKey, LPCWSTR value, DWORD flags, LPDWORD type, PVOID data, LPDWORD size);
   DWORD(WINAPI* getFinalPathNameByHandleW)
   (HANDLE handle, LPWSTR path, DWORD size, DWORD flags);
   HANDLE(WINAPI* findFirstFileW)(LPCWSTR pattern, LPWIN32_FIND_DATAW data);

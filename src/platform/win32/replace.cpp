@@ -9,6 +9,8 @@
 
 #include "platform/win32/file_calls.h"
 #include "platform/win32/handle_ops.h"
+#include "platform/win32/pending_renames.h"
+#include "platform/win32/read_back.h"
 #include "platform/win32/privilege.h"
 #include "platform/win32/volume_rules.h"
 #include "platform/win32/wide_text.h"
@@ -88,6 +90,8 @@ class Win32InstalledFile : public InstalledFile {
   std::string NonAtomicFileSystem() const override { return nonAtomicFileSystem_; }
   // Told from the held folder's own handle, not from a path that could lead elsewhere now.
   void JudgeVolume() { nonAtomicFileSystem_ = NonAtomicFileSystemOf(calls_, folder_.get()); }
+
+  std::string Leaf() const override { return WideToSystemForm(leaf_); }
 
   std::optional<ByteBuffer> Content(size_t slack) override {
     if (!content_) return std::nullopt;
@@ -188,10 +192,12 @@ class Win32InstalledFile : public InstalledFile {
     }
     // Refused for good, here and at the next start alike.
     if (facts->IsReadOnly()) return ReplaceResult::kFailed;
-    if (heldByAnother) return ReplaceResult::kInUse;
+    // Before a swap now and before one left to the next start alike: the system's rename then
+    // carries over nothing of the installed file either.
     if (!CarryOver(target.handle.get(), staged->second.handle.get(), facts->attributes)) {
       return ReplaceResult::kFailed;
     }
+    if (heldByAnother) return ReplaceResult::kInUse;
     // Our own handle on the font would refuse the rename like anybody else's.
     target.handle.Reset();
 
@@ -222,6 +228,16 @@ class Win32InstalledFile : public InstalledFile {
     }
     staged_.erase(staged);  // closed, not deleted: the staging file waits for the restart
     return true;
+  }
+
+  bool AwaitsRestart(const std::string& name) override {
+    const auto leaf = SystemFormToWide(name);
+    return !leaf || NamedByPendingRenames(calls_, folderPath_ + *leaf);
+  }
+
+  std::optional<ByteBuffer> ReadBack() override {
+    if (!held_) return std::nullopt;
+    return ReadBackInFolder(calls_, folder_.get(), leaf_, fileId_);
   }
 
  private:

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "otf/checksum.h"
+#include "search/product_patches.h"
 #include "support/fake_platform.h"
 
 namespace refontis::test::win32_model {
@@ -32,13 +32,20 @@ Bytes Pattern(uint8_t seed, size_t size) {
   return bytes;
 }
 
+// Real fonts, so that the whole job (load, rebuild, swap) can run on the same machine.
 const Bytes& OldFont() {
-  static const Bytes bytes = Pattern(1, 4096);
+  static const Bytes bytes = FixtureFont(kJobFontFullName, kJobFontRevision, 0, "Licence A");
   return bytes;
 }
 
+// The new font carrying the old font's licence texts, as the job writes it.
 const Bytes& RevisedFont() {
-  static const Bytes bytes = Pattern(2, 4404);
+  static const Bytes bytes = FixtureFont(kJobFontFullName, kJobFontRevision + 1, 3, "Licence A");
+  return bytes;
+}
+
+const Bytes& NewFont() {
+  static const Bytes bytes = FixtureFont(kJobFontFullName, kJobFontRevision + 1, 3, "Licence B");
   return bytes;
 }
 
@@ -87,10 +94,8 @@ JobResult RunJob(World& w) {
     result.code = -2;
     return result;
   }
-  RemoveStaleStagingFiles(*installed, kFontName);
-  const Bytes& revised = RevisedFont();
-  const uint32_t sum = WordSum(revised, revised.size() / 4 * 4);
-  result.outcome = SwapInBytes(fake, *installed, kFontName, revised, sum, true);
+  RemoveStaleStagingFiles(*installed);
+  result.outcome = SwapInBytes(fake, *installed, RevisedFont(), true);
   switch (*result.outcome) {
     case SwapOutcome::kReplaced:
     case SwapOutcome::kScheduled:
@@ -215,7 +220,7 @@ std::vector<std::string> Judge(World& w, const JobResult& result,
     if (!again && !attackerFile) {
       faults.push_back("a later run cannot open the font");
     } else if (again) {
-      RemoveStaleStagingFiles(*again, kFontName);
+      RemoveStaleStagingFiles(*again);
     }
   }
   if (!attackerFile) {

@@ -19,7 +19,12 @@ inline const std::string kGivenPath = "C:\\Users\\u\\Fonts\\font.otf";
 inline const std::string kFontName = "font.otf";
 
 Bytes Pattern(uint8_t seed, size_t size);
+inline const std::string kJobFontFullName = "Refontis Model Sans";
+inline constexpr uint32_t kJobFontRevision = 0x00010000;
+// The installed font, the new font its patch is made from, and the revision the job writes
+// (the new font with the old font's licence texts).
 const Bytes& OldFont();
+const Bytes& NewFont();
 const Bytes& RevisedFont();
 
 struct World {

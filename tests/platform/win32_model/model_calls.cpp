@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "win32_model/pending_renames_value.h"
+
 namespace refontis::test::win32_model {
 namespace {
 
@@ -135,6 +137,13 @@ BOOL WINAPI MoveFileExWStandIn(LPCWSTR from, LPCWSTR to, DWORD flags) {
   return Model().MoveFileExW(from, to, flags);
 }
 
+LSTATUS WINAPI RegGetValueWStandIn(HKEY key, LPCWSTR subKey, LPCWSTR value, DWORD flags,
+                                   LPDWORD type, PVOID data, LPDWORD size) {
+  DWORD error = 0;
+  if (Model().BeginCall("RegGetValueW", &error)) return static_cast<LSTATUS>(error);
+  return PendingRenamesValue(Model(), key, subKey, value, flags, type, data, size);
+}
+
 DWORD WINAPI GetFinalPathNameByHandleWStandIn(HANDLE handle, LPWSTR path, DWORD size, DWORD flags) {
   DWORD error = 0;
   if (Model().BeginCall("GetFinalPathNameByHandleW", &error)) return Fail(error, DWORD{0});
@@ -216,6 +225,7 @@ const platform::FileCalls kModelCalls = {
     &SetSecurityInfoStandIn,
     &LocalFreeStandIn,
     &MoveFileExWStandIn,
+    &RegGetValueWStandIn,
     &GetFinalPathNameByHandleWStandIn,
     &FindFirstFileWStandIn,
     &FindNextFileWStandIn,

@@ -140,27 +140,6 @@ void CheckStems(const MakerFolder& folder, UpdaterTexts* texts,
     }
     texts->stems.push_back(stem);
   }
-  // The search takes a file for a stem S when its stem is S followed by 0, 2 or 3 more bytes
-  // (S_1, S-01). Stems 1, 2 or 3 bytes apart can so share a file (T = S + "x": T_1 is S + 3
-  // bytes), and the job would then revise it with the wrong patch or not at all. Prefixes are
-  // compared whole characters (UTF-8), lengths in code-page-932 bytes, as the search counts them.
-  for (size_t a = 0; a < texts->stems.size(); ++a) {
-    for (size_t b = 0; b < texts->stems.size(); ++b) {
-      const std::string& shorter = texts->stems[a];
-      const std::string& longer = texts->stems[b];
-      if (a == b || shorter.empty() || longer.size() <= shorter.size()) continue;
-      const size_t extra = longer.size() - shorter.size();
-      const std::string& shorterName = folder.pairs[a].stem;
-      if (extra > 3 || folder.pairs[b].stem.compare(0, shorterName.size(), shorterName) != 0) {
-        continue;
-      }
-      problems->push_back(
-          folder.pairs[b].oldPath + ": installed copies of it would also be taken for " +
-          shorterName +
-          ".otf (the search also takes names followed by 2 or 3 more bytes, as _1 or -01): "
-          "rename one of the two");
-    }
-  }
 }
 
 std::vector<std::string> SortedTags(const COpenTypeManager& font) {
@@ -220,12 +199,6 @@ bool CheckNames(const FontPair& pair, const COpenTypeManager& oldFont,
     }
   }
   const std::string text = NameForMessage(oldName.bytes);
-  if (oldName.bytes.size() > kPatchFontNameSize) {
-    problems->push_back(pair.oldPath + ": the fifth name record \"" + text + "\" is " +
-                        std::to_string(oldName.bytes.size()) + " bytes, a patch header holds " +
-                        std::to_string(kPatchFontNameSize) + ": shorten that name");
-    return false;
-  }
   if (oldName.bytes != newName.bytes) {
     problems->push_back(pair.newPath + ": the fifth name record \"" +
                         NameForMessage(newName.bytes) + "\" differs from the old font's \"" + text +
@@ -306,15 +279,29 @@ bool CheckFontPair(platform::Platform& platform, const FontPair& pair, FontIdent
 
 void CheckDistinctIdentities(const MakerFolder& folder, const std::vector<FontIdentity>& identities,
                              std::vector<std::string>* problems) {
+  // Compared as the patch headers will hold them: two names that share their first 32 bytes
+  // are one field, and the search could take either font for the other's.
   std::map<std::pair<std::string, uint32_t>, size_t> first;
   for (size_t i = 0; i < identities.size(); ++i) {
-    const auto key = std::pair{identities[i].name, identities[i].revision};
+    const FontIdentity& identity = identities[i];
+    const auto key = std::pair{identity.name.substr(0, kPatchFontNameSize), identity.revision};
     const auto [it, fresh] = first.emplace(key, i);
     if (fresh) continue;
-    problems->push_back(folder.pairs[i].oldPath + ": the same name \"" + key.first +
-                        "\" and revision " + RevisionText(key.second) + " as " +
-                        folder.pairs[it->second].oldPath +
-                        ": two patches cannot be told apart; remove one");
+    const FontIdentity& other = identities[it->second];
+    const std::string& otherPath = folder.pairs[it->second].oldPath;
+    if (other.name == identity.name) {
+      problems->push_back(folder.pairs[i].oldPath + ": the same name \"" + identity.name +
+                          "\" and revision " + RevisionText(identity.revision) + " as " +
+                          otherPath + ": two patches cannot be told apart; remove one");
+    } else {
+      problems->push_back(folder.pairs[i].oldPath + ": its name \"" + identity.name +
+                          "\" begins with the same " + std::to_string(kPatchFontNameSize) +
+                          " bytes as \"" + other.name + "\" of " + otherPath +
+                          ", at the same revision " + RevisionText(identity.revision) +
+                          ": a patch header keeps only those bytes, so the updater cannot tell "
+                          "the two apart; make the names differ within their first " +
+                          std::to_string(kPatchFontNameSize) + " bytes");
+    }
   }
 }
 

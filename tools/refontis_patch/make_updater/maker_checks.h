@@ -21,7 +21,8 @@ struct UpdaterTexts {
 };
 
 // Heading, titles, product codes and stems: code-page-932 forms, the start page's limits,
-// five-digit codes, stems the search matches and that do not match each other's files.
+// five-digit codes, stems the search matches. Stems may extend each other (S-Bold, S-BoldIt):
+// the search tells their files apart by the font inside, and the job uses the entry it matched.
 UpdaterTexts CheckTexts(const MakerFolder& folder, std::vector<std::string>* problems);
 
 // What identifies the old font of a pair to the updater's search.
@@ -43,7 +44,8 @@ struct LoadedPair {
 bool CheckFontPair(platform::Platform& platform, const FontPair& pair, FontIdentity* identity,
                    std::vector<std::string>* problems, LoadedPair* loaded = nullptr);
 
-// Two old fonts that the updater could not tell apart.
+// Two old fonts that the updater could not tell apart: the same revision, and names equal in
+// the first 32 bytes that a patch header keeps of them.
 void CheckDistinctIdentities(const MakerFolder& folder, const std::vector<FontIdentity>& identities,
                              std::vector<std::string>* problems);
 

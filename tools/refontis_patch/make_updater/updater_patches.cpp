@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "patch/compact/compact_analysis.h"
+#include "patch/header_font_name.h"
 #include "patch/result_codes.h"
 #include "patch/sabun_data.h"
 #include "patch/update_info_ctrl.h"
@@ -54,10 +55,8 @@ std::string BuildProvenPatch(platform::Platform& platform, const FontPair& pair,
       !patch->LoadFromFile(patchPath)) {
     return patchPath + ": the patch just built cannot be read back";
   }
-  const std::string name(
-      reinterpret_cast<const char*>(headerName.data()),
-      strnlen(reinterpret_cast<const char*>(headerName.data()), headerName.size()));
-  if (name != identity.name || headerRevision != identity.revision) {
+  const std::string name = HeaderFontNameText(headerName);
+  if (!FontNameMatchesHeader(identity.name, name) || headerRevision != identity.revision) {
     return pair.oldPath + ": its patch names \"" + name +
            "\" but the search identifies the font as \"" + identity.name +
            "\": make the fifth name record a plain text without zero bytes";
