@@ -5,4 +5,4 @@ set -euo pipefail
   cmake ninja-build g++ clang libclang-rt-14-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   python3 python3-fonttools fonts-noto-cjk \
-  libncurses-dev tmux xdelta3 bsdiff fonts-texgyre fonts-linuxlibertine
+  libncurses-dev tmux xdelta3 bsdiff fonts-texgyre fonts-linuxlibertine lzma-dev

@@ -3,7 +3,7 @@
 set -euo pipefail
 "$(dirname "$0")/apt-install-missing.sh" --i386 \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest wine wine32:i386 wine64 xvfb xdotool imagemagick locales \
-  fonts-noto-cjk osslsigncode openssl python3-pefile
+  fonts-noto-cjk osslsigncode openssl python3-pefile lzma-dev
 # Wine takes the system code page from the Unix locale, which must be generated: code page 932
 # under the Japanese one, 1252 under the English one (tests/wine/codepage_test.sh) and the UTF-8
 # code page 65001 under the Hindi one, whose Windows locale has no code page of its own, and 936

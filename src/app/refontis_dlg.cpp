@@ -54,6 +54,7 @@ bool CRefontisDlg::OnInitDialog(DialogWindow& window) {
   CResFileCtrl& config = CResFileCtrl::Instance(platform_);
   if (config.ConfiguredCount() == 0 || config.EntryCount() == 0 ||
       config.ConfiguredCount() != config.EntryCount()) {
+    report_.ConfigurationProblem(platform_.ResourceProblem());
     ShowOk(119, nullptr);
     report_.Ended(RunEnd::kConfigurationRefused);
     return false;  // the empty main dialog stays: execute gives 108, stop closes it

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace refontis::app {
 
@@ -31,6 +32,7 @@ struct RunOutcome {
   int fontsFound = 0;
   int fontsRevised = 0;         // jobs that returned 0
   int swapsScheduled = 0;       // of them, fonts whose swap waits for the next start
+  std::string configurationProblem;  // with kConfigurationRefused: why, when the platform knows
   bool restartAsked = false;    // the closing dialog was answered "再起動"
   bool restartStarted = false;  // ... and the system accepted the restart
 };
@@ -53,6 +55,7 @@ class RunReport {
   const RunOutcome& Outcome() const { return outcome_; }
 
   void Environment(int osCode) { outcome_.osCode = osCode; }
+  void ConfigurationProblem(std::string cause) { outcome_.configurationProblem = std::move(cause); }
   void FontFound(const std::string& path, uint32_t revision);
   void JobEnded(const std::string& path, int result, bool swapScheduled);
   void FileDeleted(const std::string& path);

@@ -206,6 +206,9 @@ class Platform {
   // A resource of the program's own module, by type name and integer id: its bytes as the
   // module holds them, or nothing when there is no such resource.
   virtual std::optional<std::span<const uint8_t>> FindResource(std::string_view type, int id) = 0;
+  // Why the configuration and the patches cannot be served though the program carries them
+  // (a damaged compressed payload); empty when they can, or when the program carries none.
+  virtual std::string ResourceProblem() { return {}; }
 
   // --- System services of the run flow ---
   // Nothing when the version cannot be read.

@@ -4,6 +4,7 @@
 #include "config/res_file_ctrl.h"
 #include "patch/sabun_data.h"
 #include "patch/update_info_ctrl.h"
+#include "payload/payload_writer.h"
 #include "search/folder_check_ctrl.h"
 
 namespace refontis::test {
@@ -34,19 +35,40 @@ std::vector<FakeFont> MakeFakeFonts(int count) {
   return fonts;
 }
 
-void InstallProgram(FakePlatform& platform, const std::vector<FakeFont>& fonts) {
+namespace {
+
+std::string ConfigurationFor(const std::vector<FakeFont>& fonts) {
   std::string ini = "[UPDATE_FONT]\r\nMAXNUM=" + std::to_string(fonts.size()) + "\r\n";
   for (size_t i = 0; i < fonts.size(); ++i) {
     ini += "FONT_PAFILE" + std::to_string(i + 1) + "=" + fonts[i].stem + ".pa\r\n";
     ini += "FONT_RESNUM" + std::to_string(i + 1) + "=" + std::to_string(2001 + i) + "\r\n";
-    platform.resources.AddCopy("FONT_PA", static_cast<int>(2001 + i), fonts[i].patch);
   }
   ini += "[UPDATE_STARTDLG_STRING]\r\nMAIN_TEXTTITLE=Heading\r\nMAXNUM=" +
          std::to_string(fonts.size()) + "\r\n";
   for (size_t i = 0; i < fonts.size(); ++i) {
     ini += "FONT_TEXTTITLE" + std::to_string(i + 1) + "=Title " + std::to_string(i + 1) + "\r\n";
   }
+  return ini;
+}
+
+}  // namespace
+
+void InstallProgram(FakePlatform& platform, const std::vector<FakeFont>& fonts) {
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    platform.resources.AddCopy("FONT_PA", static_cast<int>(2001 + i), fonts[i].patch);
+  }
+  const std::string ini = ConfigurationFor(fonts);
   platform.resources.AddCopy("INIFILE", 2000, Bytes(ini.begin(), ini.end()));
+}
+
+Bytes PackedProgramData(const std::vector<FakeFont>& fonts) {
+  const std::string ini = ConfigurationFor(fonts);
+  std::vector<payload::PayloadEntry> entries = {
+      {"INIFILE", 2000, std::span(reinterpret_cast<const uint8_t*>(ini.data()), ini.size())}};
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    entries.push_back({"FONT_PA", static_cast<int>(2001 + i), fonts[i].patch});
+  }
+  return payload::EncodePayload(entries).resource;
 }
 
 void ResetControllers() {

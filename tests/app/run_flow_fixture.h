@@ -23,6 +23,10 @@ std::vector<FakeFont> MakeFakeFonts(int count);
 // Registers the patches as FONT_PA 2001.. and a configuration naming them as INIFILE 2000.
 void InstallProgram(FakePlatform& platform, const std::vector<FakeFont>& fonts);
 
+// The same configuration and patches in one compressed payload, the resource a program made by
+// make-updater carries as PAYLOAD 1.
+Bytes PackedProgramData(const std::vector<FakeFont>& fonts);
+
 // Resets the single-instance controllers (between tests).
 void ResetControllers();
 

@@ -265,7 +265,12 @@ int FakePlatform::GetPrivateProfileInt(const std::string& section, const std::st
 }
 
 std::optional<std::span<const uint8_t>> FakePlatform::FindResource(std::string_view type, int id) {
-  return resources.Find(type, id);
+  return payload_.Find(type, id,
+                       [this](std::string_view t, int i) { return resources.Find(t, i); });
+}
+
+std::string FakePlatform::ResourceProblem() {
+  return payload_.Problem([this](std::string_view t, int i) { return resources.Find(t, i); });
 }
 
 }  // namespace refontis::test

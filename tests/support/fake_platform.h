@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "payload/payload_resources.h"
 #include "platform/platform.h"
 #include "platform/resource_table.h"
 
@@ -43,6 +44,7 @@ class FakePlatform : public platform::Platform {
     return randomValues.empty() ? 0 : randomValues[randomCalls++ % randomValues.size()];
   }
   std::optional<std::span<const uint8_t>> FindResource(std::string_view type, int id) override;
+  std::string ResourceProblem() override;
   std::optional<platform::OsVersionInfo> GetVersion() override { return version; }
   bool IsAdministrator() override { return administrator; }
   bool RestartSystem() override {
@@ -192,6 +194,13 @@ class FakePlatform : public platform::Platform {
   // Deployment.
   std::set<std::string> failingAppends;  // AppendToFile of this path fails
   bool interactiveDesktop = true;
+
+  // `resources` as the program sees them: a PAYLOAD resource among them is decoded as the
+  // native platforms decode theirs. The decoded size is bounded as given here.
+  explicit FakePlatform(uint32_t maxPayload = payload::kMaxDecodedSize) : payload_(maxPayload) {}
+
+ private:
+  payload::PayloadResources payload_;
 };
 
 }  // namespace refontis::test

@@ -13,8 +13,10 @@ folder as it was.
 import datetime
 import hashlib
 import io
+import json
 import os
 import pty
+import re
 import shutil
 import struct
 import subprocess
@@ -24,6 +26,7 @@ from fontTools.ttLib import TTFont
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 from font_checks import check, failures, run_tool  # noqa: E402
+from payload_oracle import expand  # noqa: E402
 
 TOOL, SOURCE, WORK, PROGRAM = sys.argv[1:5]
 FONTS = os.path.join(SOURCE, 'data', 'fonts')
@@ -161,7 +164,29 @@ listed = []
 for kind, ident, path in entries:
     with open(os.path.join(out, path), 'rb') as f:
         listed.append((kind, int(ident), f.read()))
-check(records == listed, 'the made Linux updater carries exactly the listed configuration, patches and codes')
+check([r[:2] for r in records] == [('PAYLOAD', 1), ('PRODCODE', 1)],
+      'the made Linux updater carries one compressed payload and the product codes')
+check(expand(records) == listed,
+      'the made Linux updater carries exactly the listed configuration, patches (in its payload) and codes')
+summary = re.search(r'payload: (\d+) bytes, decoded (\d+) bytes \(ratio ([0-9.]+)', stdout)
+payload = [r[2] for r in records if r[0] == 'PAYLOAD'] + [b'']
+check(summary is not None and int(summary.group(1)) == len(payload[0]) and
+      int(summary.group(2)) == struct.unpack_from('>I', payload[0], 11)[0] and
+      abs(float(summary.group(3)) - len(payload[0]) / int(summary.group(2))) < 0.001,
+      "the summary gives the payload's size, decoded size and ratio (%s)" % stdout.strip())
+code, info, _ = run('info', '--json', os.path.join(out, 'refontis'))
+shown = json.loads(info)['resources'] if code == 0 else []
+check([(r['type'], r['id'], r['size'], r['inPayload']) for r in shown] ==
+      [(k, i, len(b), k != 'PRODCODE') for k, i, b in listed] and
+      all(r.get('fontName') for r in shown if r['type'] == 'FONT_PA'),
+      'info lists the configuration and the patches inside the payload (%s)' % info[:200])
+# --store: the same data, each a resource of its own.
+stored = os.path.join(WORK, 'stored-out')
+shutil.rmtree(stored, ignore_errors=True)
+code, stdout, stderr = run('make-updater', '--store', '--program', PROGRAM, maker, stored)
+_, stored_records = appended_records(os.path.join(stored, 'refontis')) if code == 0 else (b'', [])
+check(code == 0 and stored_records == listed and 'stored raw' in stdout,
+      'make-updater --store carries the listed data raw (%s)' % stderr.strip())
 check([r[2] for r in records if r[:2] == ('PRODCODE', 1)] == [b'12345,54321'],
       "the made Linux updater carries the maker's product codes, not the demo's")
 check(os.access(os.path.join(out, 'refontis'), os.X_OK), 'the made Linux updater is executable')

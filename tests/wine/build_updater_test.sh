@@ -87,7 +87,12 @@ REFONTIS_SIGN_PASSWORD= "$tool" make-updater --program "$root/build/mingw/src/ap
   "$work/maker" "$work/from-demo" >/dev/null || fail "the demo updater was refused as a program"
 "$python" "$root/tests/wine/check_rewritten_exe.py" "$root/build/mingw/src/app/refontis.exe" \
   "$work/from-demo/refontis.exe" "$work/from-demo" || fail "the demo updater's data was not replaced"
-echo "ok   signed updater from the prebuilt program; the demo updater's data replaced"
+# --store: the same data raw (INIFILE, FONT_PA), no payload left of the demo updater's.
+REFONTIS_SIGN_PASSWORD= "$tool" make-updater --store --program "$root/build/mingw/src/app/refontis.exe" \
+  "$work/maker" "$work/stored" >/dev/null || fail "make-updater --store refused the demo updater"
+"$python" "$root/tests/wine/check_rewritten_exe.py" "$root/build/mingw/src/app/refontis.exe" \
+  "$work/stored/refontis.exe" "$work/stored" --store || fail "the --store updater does not carry the data raw"
+echo "ok   signed updater from the prebuilt program; the demo updater's data replaced, packed and raw"
 
 # Refusals: exit 1, one problem line, nothing written.
 "$python" - "$prebuilt_exe" "$work/no-resources.exe" <<'PY'

@@ -2,8 +2,9 @@
 """Checks a built refontis.exe from its own bytes, without Wine: the machine it is built for, a
 GUI program, imports from system DLLs only (a missing runtime DLL makes Windows refuse to start
 it), loaded from System32 only (its load configuration's DependentLoadFlags), and every
-resource it must carry: the configuration, the patches and the product codes byte
-for byte as the build made them, the manifest for its architecture asking for administrator rights, dialogs,
+resource it must carry: the configuration, the patches (in its compressed payload, read with
+Python's lzma, or raw) and the product codes byte for byte as the build made them, the manifest
+for its architecture asking for administrator rights, dialogs,
 strings, icon and version.
 
 Usage: check_exe.py EXE i386|amd64 DATA_DIR   (DATA_DIR/resources.list: TYPE ID PATH a line, PATH
@@ -12,6 +13,9 @@ relative to DATA_DIR)
 import os
 import struct
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from payload_oracle import unpack  # noqa: E402
 
 MACHINES = {"i386": 0x14C, "amd64": 0x8664}
 MANIFEST_ARCH = {"i386": "x86", "amd64": "amd64"}
@@ -129,6 +133,12 @@ def main():
                         f"(DependentLoadFlags {flags if flags is None else hex(flags)})")
 
     resources = image.resources()
+    # The configuration and the patches travel in the compressed payload, unless made with --store.
+    if ("PAYLOAD", 1) in resources:
+        for type_, id_, data in unpack(resources[("PAYLOAD", 1)]):
+            if (type_, id_) in resources:
+                problems.append(f"resource {type_} {id_} is both raw and in the payload")
+            resources[(type_, id_)] = data
     expected = 0
     for line in open(listing, encoding="utf-8"):
         line = line.strip()

@@ -8,14 +8,20 @@ the same bytes, the imports are the same, the load configuration still loads the
 System32 only, the image size fits the sections, the checksum is
 right and no debug section is left. With --signed the program must carry a signature; without, none.
 
-Usage: check_rewritten_exe.py PREBUILT.exe MADE.exe DATA_DIR [--signed]
+The configuration and the patches are read from the compressed payload (Python's lzma) unless
+--store says the updater was made with them raw.
+
+Usage: check_rewritten_exe.py PREBUILT.exe MADE.exe DATA_DIR [--signed] [--store]
 """
 import os
 import sys
 
 import pefile
 
-DATA_TYPES = {'INIFILE', 'FONT_PA', 'PRODCODE'}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from payload_oracle import unpack  # noqa: E402
+
+DATA_TYPES = {'INIFILE', 'FONT_PA', 'PAYLOAD', 'PRODCODE'}
 
 
 def key(entry):
@@ -60,10 +66,20 @@ def main():
                 with open(os.path.join(data_dir, path), 'rb') as f:
                     expected[(kind, int(ident))] = f.read()
     carried = {(k[0], k[1]): v for k, v in after.items() if k[0] in DATA_TYPES}
+    # The configuration and the patches travel in the compressed payload unless made with --store.
+    packed = carried.pop(('PAYLOAD', 1), None)
+    if packed is not None:
+        for kind, ident, data in unpack(packed):
+            if (kind, ident) in carried:
+                problems.append('%s %d is both raw and in the payload' % (kind, ident))
+            carried[(kind, ident)] = data
+    expected_layout = '--store' not in sys.argv[4:]
+    if (packed is not None) != expected_layout:
+        problems.append('the data is %s, not as made' % ('packed' if packed is not None else 'raw'))
     if carried != expected:
         problems.append('the data resources are not those of %s: %s' % (
             data_dir, sorted(set(carried) ^ set(expected)) or 'same names, other bytes'))
-    if len([k for k in after if k[0] in DATA_TYPES]) != len(carried):
+    if len([k for k in after if k[0] in DATA_TYPES]) != len(carried) - (len(unpack(packed)) - 1 if packed else 0):
         problems.append('a data resource is there in more than one language')
     # The product codes are the maker's, whatever the prebuilt program carried.
     with open(os.path.join(data_dir, 'product_codes.txt'), encoding='ascii') as f:

@@ -10,17 +10,21 @@
 #include "json_writer.h"
 #include "patch/header_font_name.h"
 #include "patch/sabun_data.h"
+#include "updater_info.h"
 
 namespace refontis::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: refontis-patch info [--json] PATCH.pa\n"
+    "usage: refontis-patch info [--json] PATCH.pa|UPDATER\n"
     "\n"
     "Prints the patch header (magic, font name as text and hex, revision, new file size, table\n"
     "count, revision date) and for every table record its tag, directory index, physical order,\n"
     "difference offset, length and offset, with the counts and byte totals of its copy and\n"
-    "literal blocks. Exit status 1 with the reason for a file that does not load.\n";
+    "literal blocks. Given an updater (refontis.exe or refontis), lists the data it carries:\n"
+    "the configuration and the patches (each patch's font name and revision), from its\n"
+    "compressed payload when it has one, with the payload's sizes.\n"
+    "Exit status 1 with the reason for a file that does not load.\n";
 
 // Seconds since 1904-01-01 as a calendar date (UTC).
 std::string DateText(uint64_t seconds1904) {
@@ -93,6 +97,7 @@ int InfoCommand(int argc, char** argv) {
                  paths[0].c_str());
     return 1;
   }
+  if (LooksLikeUpdater(*bytes)) return UpdaterInfo(paths[0], *bytes, json);
   CMakeSabunData patch(platform);
   if (!patch.LoadFromBytes(*bytes)) {
     std::fprintf(stderr,

@@ -12,6 +12,7 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  inspect [--json] FONT.otf           show what the updater sees in a font\n"
     "  info [--json] PATCH.pa              show a patch's header and table records\n"
+    "  info [--json] UPDATER               list an updater's configuration and patches\n"
     "  apply OLD.otf PATCH.pa OUT.otf      rebuild OLD into OUT with a patch\n"
     "  build [OPTIONS] OLD.otf NEW.otf OUT.pa   make the patch from OLD to NEW\n"
     "  verify OLD.otf NEW.otf PATCH.pa     check that a patch rebuilds NEW from OLD\n"

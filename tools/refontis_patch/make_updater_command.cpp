@@ -24,7 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: refontis-patch make-updater [--program PROGRAM]... [--sign PFX] MAKER_DIR OUT_DIR\n"
+    "usage: refontis-patch make-updater [--program PROGRAM]... [--sign PFX] [--store] MAKER_DIR\n"
+    "                                   OUT_DIR\n"
     "\n"
     "MAKER_DIR holds updater.ini (UTF-8; section [updater] with heading=, title1= ... titleN=,\n"
     "products= five-digit codes separated by commas, optional date=YYYY-MM-DD) and the fonts\n"
@@ -42,6 +43,9 @@ constexpr const char* kUsage =
     "                     (osslsigncode; signtool on Windows) and verify the signature; its\n"
     "                     password comes from REFONTIS_SIGN_PASSWORD, an optional RFC 3161\n"
     "                     time-stamp URL from REFONTIS_SIGN_TIMESTAMP\n"
+    "  --store            put the configuration and each patch into the updaters as a resource\n"
+    "                     of its own (INIFILE, FONT_PA), not in one compressed payload\n"
+    "                     (PAYLOAD 1, one solid LZMA stream: the default)\n"
     "\n"
     "Each problem is one line on stderr naming the file and what to change.\n"
     "Exit status: 0 OUT_DIR written; 1 nothing written (problems listed, or wrong arguments).\n";
@@ -129,9 +133,12 @@ int MakeUpdaterCommand(int argc, char** argv) {
   std::vector<std::string> programPaths, folders;
   std::string pfx;
   bool signing = false;
+  bool store = false;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--program" || arg == "--sign") && i + 1 < argc && argv[i + 1][0] != '\0') {
+    if (arg == "--store") {
+      store = true;
+    } else if ((arg == "--program" || arg == "--sign") && i + 1 < argc && argv[i + 1][0] != '\0') {
       if (arg == "--program") {
         programPaths.push_back(argv[++i]);
       } else {
@@ -217,7 +224,8 @@ int MakeUpdaterCommand(int argc, char** argv) {
       !WriteUpdaterFiles(staging.string(), texts, stems, folder.settings.products, &problem)) {
     problems.push_back(problem);
   }
-  if (problems.empty() && !WritePrograms(programs, staging.string(), &problem))
+  PayloadSummary payload;
+  if (problems.empty() && !WritePrograms(programs, staging.string(), store, &payload, &problem))
     problems.push_back(problem);
   if (problems.empty() && signing &&
       !SignAndVerify(signingPlan, (staging / "refontis.exe").string(), staging.string(),
@@ -231,6 +239,7 @@ int MakeUpdaterCommand(int argc, char** argv) {
   }
   std::printf("%s: %zu patches, %zu title lines, %zu product codes\n", outDir.c_str(), stems.size(),
               texts.titles.size(), folder.settings.products.size());
+  std::printf("%s\n", PayloadSummaryText(payload).c_str());
   for (const auto& program : programs) {
     std::printf("%s: from %s\n", (outPath / program.OutputName()).string().c_str(),
                 program.path.c_str());

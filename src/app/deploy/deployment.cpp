@@ -43,7 +43,9 @@ std::string EndText(const RunOutcome& outcome) {
     case RunEnd::kNoDesktop:
       return "no interactive desktop";
     case RunEnd::kConfigurationRefused:
-      return "refused: the embedded configuration (message 119)";
+      return "refused: the embedded configuration (message 119)" +
+             (outcome.configurationProblem.empty() ? std::string()
+                                                   : ": " + outcome.configurationProblem);
     case RunEnd::kEnvironmentRefused:
       return "refused by the environment check (OS code " + std::to_string(outcome.osCode) + ")";
     case RunEnd::kStartPageStopped:

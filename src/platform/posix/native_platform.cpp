@@ -99,8 +99,14 @@ std::unique_ptr<WritableFile> PosixPlatform::CreateForWrite(const std::string& p
 
 bool PosixPlatform::DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-std::optional<std::span<const uint8_t>> PosixPlatform::FindResource(std::string_view type, int id) {
-  return resources_.Find(type, id);
+std::optional<std::span<const uint8_t>> PosixPlatform::FindResource(std::string_view type,
+                                                                    int id) {
+  return payload_.Find(type, id,
+                       [this](std::string_view t, int i) { return resources_.Find(t, i); });
+}
+
+std::string PosixPlatform::ResourceProblem() {
+  return payload_.Problem([this](std::string_view t, int i) { return resources_.Find(t, i); });
 }
 
 void PosixPlatform::ShowMessage(const std::string& text) {

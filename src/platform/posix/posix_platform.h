@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "payload/payload_resources.h"
 #include "platform/platform.h"
 #include "platform/resource_table.h"
 
@@ -31,6 +32,7 @@ class PosixPlatform : public Platform {
   int64_t Time() override;
   int Rand() override;
   std::optional<std::span<const uint8_t>> FindResource(std::string_view type, int id) override;
+  std::string ResourceProblem() override;
   std::optional<OsVersionInfo> GetVersion() override;
   bool IsAdministrator() override;
   bool RestartSystem() override;
@@ -63,6 +65,7 @@ class PosixPlatform : public Platform {
   std::string lockFolder_;
   std::map<std::string, int> instanceLocks_;  // the single-instance locks held, by name
   ResourceTable resources_;
+  payload::PayloadResources payload_;
 };
 
 }  // namespace refontis::platform

@@ -232,7 +232,13 @@ int64_t Win32Platform::Time() { return static_cast<int64_t>(std::time(nullptr));
 
 int Win32Platform::Rand() { return std::rand(); }
 
-std::optional<std::span<const uint8_t>> Win32Platform::FindResource(std::string_view type, int id) {
+std::optional<std::span<const uint8_t>> Win32Platform::FindResource(std::string_view type,
+                                                                    int id) {
+  return payload_.Find(type, id, ModuleResource);
+}
+
+std::optional<std::span<const uint8_t>> Win32Platform::ModuleResource(std::string_view type,
+                                                                      int id) {
   const std::string typeName(type);
   HRSRC info = FindResourceA(nullptr, MAKEINTRESOURCEA(id), typeName.c_str());
   if (info == nullptr) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "payload/payload_resources.h"
 #include "platform/platform.h"
 #include "platform/win32/single_instance.h"
 
@@ -35,6 +36,7 @@ class Win32Platform : public Platform {
   int64_t Time() override;
   int Rand() override;
   std::optional<std::span<const uint8_t>> FindResource(std::string_view type, int id) override;
+  std::string ResourceProblem() override { return payload_.Problem(ModuleResource); }
   std::optional<OsVersionInfo> GetVersion() override;
   bool IsAdministrator() override;
   bool RestartSystem() override;
@@ -54,6 +56,9 @@ class Win32Platform : public Platform {
  private:
   // The single-instance marks, open until the process ends.
   SingleInstanceMarks instanceMarks_{SystemInstanceCalls()};
+  payload::PayloadResources payload_;
+  // A resource of the module's own resource section.
+  static std::optional<std::span<const uint8_t>> ModuleResource(std::string_view type, int id);
 };
 
 }  // namespace refontis::platform

@@ -97,6 +97,19 @@ uint32_t ImageChecksum(const std::vector<uint8_t>& image, size_t field) {
 
 PeRewrite Refuse(std::string problem) { return {{}, std::move(problem)}; }
 
+// The bytes at an image address, from the section that holds them.
+ImageBytes SectionBytes(std::span<const uint8_t> f, const Headers& h) {
+  return [f, &h](uint32_t rva, uint32_t size) -> std::optional<std::span<const uint8_t>> {
+    for (const Section& s : h.sections) {
+      if (rva < s.rva || rva - s.rva >= s.Span()) continue;
+      const uint32_t at = rva - s.rva;
+      if (at > s.rawSize || s.rawSize - at < size) return std::nullopt;
+      return f.subspan(s.rawPointer + at, size);
+    }
+    return std::nullopt;
+  };
+}
+
 }  // namespace
 
 bool LooksLikePe(std::span<const uint8_t> file) {
@@ -141,16 +154,7 @@ PeRewrite ReplaceDataResources(std::span<const uint8_t> f, const std::vector<Dat
   }
 
   // The old tree, less the data resources, plus the maker's.
-  const ImageBytes imageBytes = [&](uint32_t rva,
-                                    uint32_t size) -> std::optional<std::span<const uint8_t>> {
-    for (const Section& s : h.sections) {
-      if (rva < s.rva || rva - s.rva >= s.Span()) continue;
-      const uint32_t at = rva - s.rva;
-      if (at > s.rawSize || s.rawSize - at < size) return std::nullopt;
-      return f.subspan(s.rawPointer + at, size);
-    }
-    return std::nullopt;
-  };
+  const ImageBytes imageBytes = SectionBytes(f, h);
   auto leaves = ReadResourceTree(f.subspan(rsrc.rawPointer, rsrc.rawSize), imageBytes);
   if (!leaves) return Refuse("has a damaged resource section: cannot be rewritten");
   const ResourceKey ini = NamedKey("INIFILE");
@@ -212,6 +216,26 @@ PeRewrite ReplaceDataResources(std::span<const uint8_t> f, const std::vector<Dat
   Put(out, h.optional + 56, static_cast<uint32_t>(imageEnd));  // SizeOfImage
   Put(out, h.optional + 64, ImageChecksum(out, h.optional + 64));
   return {std::move(out), {}};
+}
+
+std::optional<std::vector<DataResource>> ReadDataResources(std::span<const uint8_t> f) {
+  const auto headers = ReadHeaders(f);
+  if (!headers) return std::nullopt;
+  const uint32_t resourceRva = Directory(f, *headers, kResourceDirectory).first;
+  std::vector<DataResource> data;
+  for (const Section& s : headers->sections) {
+    if (resourceRva == 0 || s.rva != resourceRva || s.rawSize == 0) continue;
+    const auto leaves =
+        ReadResourceTree(f.subspan(s.rawPointer, s.rawSize), SectionBytes(f, *headers));
+    if (!leaves) return std::nullopt;
+    for (const auto& leaf : *leaves) {
+      for (const char* type : kDataResourceTypes) {
+        if (leaf.type == NamedKey(type) && !leaf.name.named)
+          data.push_back({type, leaf.name.id, leaf.bytes});
+      }
+    }
+  }
+  return data;
 }
 
 }  // namespace refontis::tools

@@ -1,17 +1,19 @@
-// A copy of a prebuilt Windows program with its data resources (INIFILE, FONT_PA, PRODCODE)
+// A copy of a prebuilt Windows program with its data resources (kDataResourceTypes)
 // replaced and every other resource, section and header kept.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace refontis::tools {
 
-// The resource types that hold a maker's data: the configuration, the patches and the product
-// codes. Those of the prebuilt program all make way for the maker's.
-inline constexpr const char* kDataResourceTypes[] = {"INIFILE", "FONT_PA", "PRODCODE"};
+// The resource types that hold a maker's data: the configuration, the patches, the compressed
+// payload that carries those two, and the product codes. Those of the prebuilt program all make
+// way for the maker's.
+inline constexpr const char* kDataResourceTypes[] = {"INIFILE", "FONT_PA", "PAYLOAD", "PRODCODE"};
 
 struct DataResource {
   std::string type;  // one of kDataResourceTypes
@@ -33,5 +35,9 @@ bool LooksLikePe(std::span<const uint8_t> file);
 // (only discardable ones, such as the relocations, can be moved).
 PeRewrite ReplaceDataResources(std::span<const uint8_t> file,
                                const std::vector<DataResource>& data);
+
+// The program's resources of a kDataResourceTypes type, in the tree's order; nothing when it
+// is no PE image or its resource tree is damaged.
+std::optional<std::vector<DataResource>> ReadDataResources(std::span<const uint8_t> file);
 
 }  // namespace refontis::tools

@@ -126,13 +126,14 @@ std::vector<PrebuiltProgram> FindPrograms(const std::vector<std::string>& named,
   return programs;
 }
 
-bool WritePrograms(const std::vector<PrebuiltProgram>& programs, const std::string& dir,
-                   std::string* problem) {
-  const std::vector<DataResource> data = ReadDataResources(dir, problem);
+bool WritePrograms(const std::vector<PrebuiltProgram>& programs, const std::string& dir, bool store,
+                   PayloadSummary* summary, std::string* problem) {
+  std::vector<DataResource> data = ReadDataResources(dir, problem);
   if (data.empty()) {
     if (problem->empty()) *problem = dir + "/resources.list: names no data";
     return false;
   }
+  if (!store && !PackPayload(&data, summary, problem)) return false;
   for (const auto& program : programs) {
     std::vector<uint8_t> out;
     if (program.windows) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "make_updater/pe_rewrite.h"
+#include "make_updater/updater_payload.h"
 
 namespace refontis::tools {
 
@@ -25,9 +26,10 @@ struct PrebuiltProgram {
 std::vector<PrebuiltProgram> FindPrograms(const std::vector<std::string>& named,
                                           std::vector<std::string>* problems);
 
-// Writes each program into `dir` with the data of `dir`'s resources.list in it. False with
+// Writes each program into `dir` with the data of `dir`'s resources.list in it: the
+// configuration and patches in one compressed payload, or each raw when `store`. False with
 // `problem` set when one cannot be written.
-bool WritePrograms(const std::vector<PrebuiltProgram>& programs, const std::string& dir,
-                   std::string* problem);
+bool WritePrograms(const std::vector<PrebuiltProgram>& programs, const std::string& dir, bool store,
+                   PayloadSummary* summary, std::string* problem);
 
 }  // namespace refontis::tools
