@@ -87,7 +87,7 @@ TEST_P(PayloadRefusalTest, EndsBeforeTheSearchWith119AndItsCauseInTheLog) {
   platform.resources.AddCopy("PAYLOAD", 1, packed);
   EXPECT_EQ(Run({"/quiet"}), 1603);
   EXPECT_TRUE(ui.transcript.empty());
-  EXPECT_NE(Log().find(Utf8(u8"message: 改訂プログラムの差分ファイルの読み込みに失敗しました。")),
+  EXPECT_NE(Log().find(Utf8(u8"message 119: 改訂プログラムの差分ファイルの読み込みに失敗しました。")),
             std::string::npos)
       << Log();
   EXPECT_NE(Log().find(std::string("refused: the embedded configuration (message 119): ") +

@@ -90,7 +90,8 @@ class MakerFolderRun : public ::testing::Test {
       fields >> type >> id >> std::ws;
       std::getline(fields, path);
       resourceIds_.push_back(id);
-      const auto carried = platform.resources.Find(type, id);
+      // Through the program's own lookup: the data travel in its compressed payload.
+      const auto carried = platform.FindResource(type, id);
       ASSERT_TRUE(carried.has_value()) << type << " " << id << " is not in the made updater";
       EXPECT_EQ(test::Bytes(carried->begin(), carried->end()), ReadBytes(work_ / "out" / path))
           << type << " " << id;
