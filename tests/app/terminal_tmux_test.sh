@@ -139,8 +139,17 @@ first_socket=$socket socket=refontis-test-$$-again
 rm -f "$sandbox/exit"
 tmux -u -L "$socket" new-session -d -s run -x 140 -y 50 \
   "env LANG=C.UTF-8 $bin; echo \$? >$sandbox/exit; sleep 600"
-wait_for "Updates the 22 Refontis Demo fonts (OpenType)" start-again
-for text in "Next" "Stop" "- Demo Sans  Regular / Bold" "Enter: choose"; do
+# The program's own English lines show for every maker; the maker's English heading and first
+# title where its settings give them (the Japanese ones stand in otherwise).
+wait_for "This program revises QUILLANE OpenType font products." start-again
+expected=("Next" "Stop" "Enter: choose")
+settings=$data/maker/updater.ini
+for key in heading.en title1.en; do
+  value=$(sed -n "s/^$key=//p" "$settings" 2>/dev/null | tr -d '\r')
+  # A heading may be longer than its line: its start is enough to know it.
+  [ -z "$value" ] || expected+=("${value:0:40}")
+done
+for text in "${expected[@]}"; do
   grep -qF -- "$text" "$artifacts/start-again.txt" || fail "the English start page lacks '$text'"
 done
 [ -n "$(find "$sandbox/tmp" -name '*.ini')" ] || fail "no temporary configuration while running"
@@ -148,5 +157,5 @@ tmux -L "$socket" send-keys -t run C-c
 wait_file "$sandbox/exit" 120 || true
 [ "$(cat "$sandbox/exit" 2>/dev/null)" = 130 ] || fail "Ctrl-C did not end the program with 130"
 [ -z "$(find "$sandbox/tmp" -name '*.ini')" ] || fail "Ctrl-C left the temporary configuration"
-tmux -L "$socket" capture-pane -p -t run | grep -qF "Refontis Demo fonts" && fail "the screen was not given back"
+tmux -L "$socket" capture-pane -p -t run | grep -qF "This program revises QUILLANE" && fail "the screen was not given back"
 echo "PASS: $(ls "$data"/fonts/old/*.old.otf | wc -l) sandbox fonts revised through the terminal program; Ctrl-C cleans up"
