@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+# As root, a test that needs root must not pass by skipping: it fails without it.
+[ "$(id -u)" != 0 ] || export REFONTIS_REQUIRE_ROOT=1
 
 # The plain suite runs in the release build: it builds everything that preset configures,
 # benchmarks included, and its tools serve the Windows build.

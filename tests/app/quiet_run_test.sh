@@ -7,9 +7,9 @@
 # every font old or revised.
 # A POSIX exit status keeps only the low 8 bits of the code (1618 is seen as 82): each run's
 # status is checked against that, and its log against the whole code.
-# Each run is confined to a mount namespace where the folders other people's copies of fonts
-# may lie in (/tmp, /var/tmp, /work, /home, ...) are empty: the program revises whatever it
-# finds on the local disks, and it must find only the sandbox's fonts.
+# Each run is confined (confined.sh) to a mount namespace where every folder but the system's
+# is empty and the sandbox is bound back alone: the program revises whatever it finds on the
+# local disks, and it must find only the sandbox's fonts, whatever other runs share the machine.
 # The runs speak Japanese (a ja locale) but the check after the revision, which speaks English.
 # Usage: quiet_run_test.sh REFONTIS DATA_DIR ARTIFACT_DIR
 set -euo pipefail
@@ -20,11 +20,10 @@ mkdir -p "$artifacts"
 artifacts=$(realpath "$artifacts")
 rm -rf "$artifacts/failure" "$artifacts/quiet-stdout.txt" "$artifacts/quiet-all.log"
 [ "$(id -u)" = 0 ] || { echo "FAIL: the program must run as root (it refuses without the rights)"; exit 1; }
-unshare --mount --propagation private sh -c 'mount -t tmpfs refontis-test-empty /mnt' ||
-  { echo "FAIL: the premise fails: no mount namespace can be made here to confine the search"; exit 1; }
 
-# On the root file system, outside every folder hidden below: the search reaches it.
+# On a local disk; inside the confinement the only folder of it the search reaches.
 sandbox=$(mktemp -d /var/lib/refontis-quiet.XXXXXX)
+confine=$(cd "$(dirname "$0")" && pwd)/confined.sh
 first= log_reader=
 cleanup() {
   [ -n "$log_reader" ] && kill "$log_reader" 2>/dev/null || true
@@ -36,7 +35,8 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$sandbox/fonts" "$sandbox/tmp" "$sandbox/bin"
 mkdir -m 700 "$sandbox/run"   # root's single-instance locks: /run/refontis/ in the confinement
-mkdir -p /run/refontis
+sh "$confine" "$sandbox" true ||
+  { echo "FAIL: the premise fails: the search cannot be confined to the sandbox here (above)"; exit 1; }
 cp "$bin" "$sandbox/bin/refontis"
 log=$sandbox/tmp/refontis.log
 stems=$(cd "$data/fonts/old" && ls *.old.otf | sed 's/\.old\.otf$//')
@@ -74,12 +74,8 @@ expect_fonts() {
 # (124: it did not end within 300 seconds).
 confined() {
   set +e
-  unshare --mount --propagation private sh -c '
-    for d in /tmp /var/tmp /work /home /root /opt /srv /mnt /media /usr/local; do
-      [ -d "$d" ] && mount -t tmpfs refontis-test-empty "$d"
-    done
-    mount --bind "$0/run" /run/refontis
-    exec timeout 300 env TMPDIR="$0/tmp" "$0/bin/refontis" "$@"' "$sandbox" "$@" </dev/null >>"$artifacts/quiet-stdout.txt" 2>&1
+  sh "$confine" "$sandbox" timeout 300 env TMPDIR="$sandbox/tmp" "$sandbox/bin/refontis" "$@" \
+    </dev/null >>"$artifacts/quiet-stdout.txt" 2>&1
   echo $?
   set -e
 }

@@ -8,12 +8,11 @@ set -euo pipefail
 bin=$1 data=$2 artifacts=$3
 mkdir -p "$artifacts"
 rm -rf "$artifacts/failure"
-# The program walks every local disk and revises what it finds: it runs where the folders other
-# people's and tests' copies of fonts may lie in (/tmp, /var/tmp, /work, /home, ...) are empty, and
-# finds only the sandbox's, which is on the root file system outside them.
-unshare --mount --propagation private sh -c 'mount -t tmpfs refontis-test-empty /mnt' ||
-  { echo "FAIL: the premise fails: no mount namespace can be made here to confine the search"; exit 1; }
+# The program walks every local disk and revises what it finds: it runs confined (confined.sh)
+# where every folder but the system's is empty and the sandbox, on a local disk, is bound back
+# alone, so it finds only the sandbox's fonts, whatever other runs share the machine.
 sandbox=$(mktemp -d /var/lib/refontis-tmux.XXXXXX)
+confine=$(cd "$(dirname "$0")" && pwd)/confined.sh
 socket=refontis-test-$$ first_socket=
 cleanup() {
   local status=$?
@@ -28,18 +27,10 @@ mkdir -p "$sandbox/fonts" "$sandbox/tmp" "$sandbox/bin"
 # Root's single-instance locks lie in /run/refontis/: each copy sees the sandbox's own folder
 # there, so that no other run on this machine is taken for a second copy.
 mkdir -m 700 "$sandbox/run"
-mkdir -p /run/refontis
+sh "$confine" "$sandbox" true ||
+  { echo "FAIL: the premise fails: the search cannot be confined to the sandbox here (above)"; exit 1; }
 cp "$bin" "$sandbox/bin/refontis"
-cat >"$sandbox/bin/confined" <<SH
-#!/bin/sh
-mount --bind "$sandbox/run" /run/refontis || exit 1
-for d in /tmp /var/tmp /work /home /root /opt /srv /mnt /media /usr/local; do
-  [ -d "\$d" ] && mount -t tmpfs refontis-test-empty "\$d"
-done
-exec "\$@"
-SH
-chmod +x "$sandbox/bin/confined"
-bin="unshare --mount --propagation private $sandbox/bin/confined $sandbox/bin/refontis"
+bin="sh $confine $sandbox $sandbox/bin/refontis"
 for font in "$data"/fonts/old/*.old.otf; do
   cp "$font" "$sandbox/fonts/$(basename "$font" .old.otf).otf"
 done
@@ -97,6 +88,14 @@ done < <(sed -n 's/^title[0-9]*=//p' "$data/maker/updater.ini")
 tmux -L "$socket" send-keys -t run Enter                       # 次へ
 wait_for "検索した結果" list 300
 grep -qF "フォント名" "$artifacts/list.txt" || fail "the list has no column heading"
+# Every sandbox font is listed, and no other: the confinement holds.
+listed=$(grep -o '/[^ │]*\.otf' "$artifacts/list.txt" || true)
+foreign=$(echo "$listed" | grep -v "^$sandbox/fonts/" || true)
+[ -z "$foreign" ] || fail "fonts outside the sandbox were listed: $(echo "$foreign" | head -3)"
+for font in "$data"/fonts/old/*.old.otf; do
+  echo "$listed" | grep -qxF "$sandbox/fonts/$(basename "$font" .old.otf).otf" ||
+    fail "the list lacks the sandbox's $(basename "$font" .old.otf).otf"
+done
 
 # A second copy while the first one runs ends at once, showing nothing.
 tmux -L "$socket" new-window -d -t run "$bin >$sandbox/second.out 2>&1; echo \$? >$sandbox/second"

@@ -52,8 +52,17 @@ TEST(PosixSingleInstance, ACopyUnderAnotherNameIsRefusedByTheSharedName) {
   }
 }
 
+// A run that is meant to be root (the test command as root says so) must not pass by skipping.
+bool RootRequired() {
+  const char* required = std::getenv("REFONTIS_REQUIRE_ROOT");
+  return required != nullptr && std::string(required) == "1";
+}
+
 TEST(PosixSingleInstance, RootsLocksLieInAFolderOnlyRootCanMake) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root's locks lie in /run";
+  if (::geteuid() != 0) {
+    if (RootRequired()) FAIL() << "REFONTIS_REQUIRE_ROOT=1, but this test does not run as root";
+    GTEST_SKIP() << "only root's locks lie in /run, and this run is not root's";
+  }
   PosixPlatform platform;
   EXPECT_EQ(platform.InstanceLockFolder(), "/run/refontis/");
   const std::string name = UniqueName("root");
