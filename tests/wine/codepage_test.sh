@@ -23,9 +23,9 @@ drive_d=$work/drive_d
 mkdir -p "$drive_d/fonts"
 env -u DISPLAY "$wine" wineboot -i >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
-rm -f "$WINEPREFIX/dosdevices/z:"
 ln -sfn "$drive_d" "$WINEPREFIX/dosdevices/d:"
 wineserver -w
+"$(dirname "$0")/seal_prefix.sh" "$WINEPREFIX" || fail "the prefix could not be closed to the machine"
 place_old_fonts() {
   for font in "$data"/fonts/old/*.old.otf; do
     cp "$font" "$drive_d/fonts/$(basename "$font" .old.otf).otf"

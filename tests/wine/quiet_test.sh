@@ -84,8 +84,10 @@ wait_exit check-before
 expect_code check-before 1
 [ "$(grep -c 'found: D:\\fonts\\' "$app/check-before.log")" = "$count" ] ||
   fail "/check did not find the $count fonts: $(grep 'found:' "$app/check-before.log" | head -3)"
+foreign=$(grep 'found: ' "$app/check-before.log" | grep -vF 'found: D:\fonts\' || true)
+[ -z "$foreign" ] || fail "/check found fonts outside D:\fonts (the prefix is open): $(echo "$foreign" | head -3)"
 expect_fonts old
-echo "ok   /check before: 1, the $count fonts found, nothing changed"
+echo "ok   /check before: 1, the $count fonts found and no other, nothing changed"
 
 # --- /quiet: no window of any kind while it runs.
 start_app quiet /quiet '/log:C:\refontis\quiet.log'

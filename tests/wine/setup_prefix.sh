@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A fresh Wine prefix for the tests: Japanese locale (code page 932), captions drawn by Wine
-# (no window manager under Xvfb), drives C: and D: only, D: being DRIVE_D_FOLDER.
+# (no window manager under Xvfb), drives C: and D: only, D: being DRIVE_D_FOLDER, and nothing in
+# them that leads out of the prefix (seal_prefix.sh).
 # Usage: setup_prefix.sh PREFIX DRIVE_D_FOLDER [keep-z]
 # The Wine loader is $WINE (default wine); WINEARCH=win64 with the 64-bit loader makes a
 # 64-bit prefix, for machines that cannot run 32-bit programs.
@@ -18,8 +19,7 @@ if ! env -u DISPLAY "$wine" wineboot -i >"$drive_d.wineboot.log" 2>&1; then
 fi
 cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
-if [ "${3:-}" != keep-z ]; then
-  rm -f "$WINEPREFIX/dosdevices/z:"  # the program must not walk the build machine's whole tree
-fi
 ln -sfn "$drive_d" "$WINEPREFIX/dosdevices/d:"
 wineserver -w
+# The program must not walk the build machine's tree, nor other test runs' files in it.
+"$(dirname "$0")/seal_prefix.sh" "$WINEPREFIX" "${3:-}"

@@ -37,8 +37,8 @@ configured_lines() {
 # Created under ja_JP: the dialog fonts get a Japanese charset, as on a Japanese Windows.
 env -u DISPLAY "$wine" wineboot -i >/dev/null 2>&1 || true
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
-rm -f "$WINEPREFIX/dosdevices/z:"
 wineserver -w
+"$(dirname "$0")/seal_prefix.sh" "$WINEPREFIX" || fail "the prefix could not be closed to the machine"
 app=$WINEPREFIX/drive_c/refontis
 mkdir -p "$app"
 cp "$exe" "$app/refontis.exe"

@@ -19,6 +19,7 @@
 # On any failure $artifacts/NAME-failure/ holds the screenshot, the window list, Xvfb's output
 # and each program's stdout, stderr (with Wine's log: exceptions and DLL loads) and exit status.
 wine=${WINE:-wine}
+wine_session_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 xvfb=
 display=
 failure_kept=
@@ -103,6 +104,10 @@ start_display() {
   export DISPLAY=$display
   wineserver -p
   (cd "$app" && "$wine" wineboot </dev/null >/dev/null 2>&1) || true
+  # The programs walk every drive: whatever reaches outside the prefix would reach other runs.
+  local opening
+  opening=$("$wine_session_dir/seal_prefix.sh" --check "$WINEPREFIX" 2>&1) ||
+    fail "the premise fails: the prefix is open to the machine: $opening"
 }
 
 # Starts EXE of $app with ARGS in the background: apps/NAME.out and .err get its output (the
