@@ -22,6 +22,15 @@ tool=$root/build/release/tools/refontis-patch
 prebuilt_exe=$root/build/mingw/src/app/refontis-program.exe
 rm -rf "$work"
 mkdir -p "$work/maker/old" "$work/maker/new" "$work/data/fonts/old" "$work/data/fonts/new" "$work/data/maker"
+# Everything made here stays in WORK_DIR until the next run: a failure, or a command that failed
+# under set -e, names where to look.
+show_artifacts() {
+  local status=$?
+  [ "$status" = 0 ] || echo "  artifacts of this failure: $work (the programs' output *.out, *.err with" \
+    "Wine's log, *.exit, their logs *.log; the updater made under Wine: $work/wine-artifacts; the" \
+    "Linux updater: $work/tmux/failure)"
+}
+trap show_artifacts EXIT
 fail() {
   echo "FAIL: $*"
   exit 1
@@ -157,8 +166,9 @@ family_files=(
   mkdir -p "$WINEPREFIX/drive_c/refontis"
   cp "$work/family-out/refontis.exe" "$WINEPREFIX/drive_c/refontis/"
   status=0
-  (cd "$WINEPREFIX/drive_c/refontis" && "$wine" refontis.exe /quiet '/log:C:\refontis\family.log') \
-    >"$work/family-run.out" 2>&1 || status=$?
+  (cd "$WINEPREFIX/drive_c/refontis" && WINEDEBUG=+seh,+loaddll,fixme-all "$wine" refontis.exe /quiet \
+    '/log:C:\refontis\family.log') >"$work/family-run.out" 2>"$work/family-run.err" || status=$?
+  echo "$status" >"$work/family-run.exit"
   wineserver -k 2>/dev/null || true
   cp "$WINEPREFIX/drive_c/refontis/family.log" "$work/" 2>/dev/null || true
   exit $status
@@ -194,11 +204,17 @@ done
   export WINEPREFIX=$work/maker-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ja_JP.UTF-8
   wpath() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
   status=0
-  (cd "$kit" && "$wine" refontis-patch.exe make-updater "$(wpath "$demo")" "$(wpath "$work/wine-out")") \
-    >"$work/wine-make.log" 2>&1 || status=$?
+  (cd "$kit" && WINEDEBUG=+seh,+loaddll,fixme-all "$wine" refontis-patch.exe make-updater \
+    "$(wpath "$demo")" "$(wpath "$work/wine-out")") >"$work/wine-make.out" 2>"$work/wine-make.err" ||
+    status=$?
+  echo "$status" >"$work/wine-make.exit"
   wineserver -k 2>/dev/null || true
   exit $status
-) || { tail -5 "$work/wine-make.log"; fail "refontis-patch.exe make-updater failed under Wine"; }
+) || {
+  tail -5 "$work/wine-make.out"
+  tail -5 "$work/wine-make.err"
+  fail "refontis-patch.exe make-updater failed under Wine"
+}
 rm -rf "$demo"  # its old fonts carry the names an updater looks for
 "$python" "$root/tests/wine/check_rewritten_exe.py" "$kit/refontis.exe" "$work/wine-out/refontis.exe" \
   "$work/wine-out" || fail "the updater made under Wine is not the prebuilt program with the demo data"
