@@ -88,23 +88,28 @@ done < <(sed -n 's/^title[0-9]*=//p' "$data/maker/updater.ini")
 tmux -L "$socket" send-keys -t run Enter                       # 次へ
 wait_for "検索した結果" list 300
 grep -qF "フォント名" "$artifacts/list.txt" || fail "the list has no column heading"
-# Every sandbox font is listed, and no other: the confinement holds.
-listed=$(grep -o '/[^ │]*\.otf' "$artifacts/list.txt" || true)
-foreign=$(echo "$listed" | grep -v "^$sandbox/fonts/" || true)
-[ -z "$foreign" ] || fail "fonts outside the sandbox were listed: $(echo "$foreign" | head -3)"
+# The rows may reach the screen after the heading: the list is complete once it names every
+# sandbox font (and is looked at again for others once the second copy below has run).
 for font in "$data"/fonts/old/*.old.otf; do
-  echo "$listed" | grep -qxF "$sandbox/fonts/$(basename "$font" .old.otf).otf" ||
-    fail "the list lacks the sandbox's $(basename "$font" .old.otf).otf"
+  wait_for "$sandbox/fonts/$(basename "$font" .old.otf).otf" list 60
 done
 
 # A second copy while the first one runs ends at once, showing nothing.
 tmux -L "$socket" new-window -d -t run "$bin >$sandbox/second.out 2>&1; echo \$? >$sandbox/second"
 wait_file "$sandbox/second" 120 || fail "a second copy did not end within 120 s"
 [ ! -s "$sandbox/second.out" ] || fail "a second copy printed something: $(cat "$sandbox/second.out")"
+# Every sandbox font is listed, and no other: the confinement holds.
+screen_now() { tmux -L "$socket" capture-pane -p -t run 2>/dev/null; }
+screen_now >"$artifacts/list-again.txt"
+foreign=$(grep -o '/[^ │]*\.otf' "$artifacts/list-again.txt" | grep -v "^$sandbox/fonts/" || true)
+[ -z "$foreign" ] || fail "fonts outside the sandbox were listed: $(echo "$foreign" | head -3)"
+for font in "$data"/fonts/old/*.old.otf; do
+  grep -qF "$sandbox/fonts/$(basename "$font" .old.otf).otf" "$artifacts/list-again.txt" ||
+    fail "the list lost $(basename "$font" .old.otf).otf"
+done
 
 tmux -L "$socket" send-keys -t run Enter                       # 実行
 # The progress screen lasts as long as the revision, which must outlast one look at the screen.
-screen_now() { tmux -L "$socket" capture-pane -p -t run 2>/dev/null; }
 for ((i = 0; i < 300 * 5; i++)); do
   screen_now | grep -qE "フォントを改訂中|改訂が正常に終了しました" && break
   [ -s "$sandbox/exit" ] && fail "the program ended with $(cat "$sandbox/exit") before the progress screen"
