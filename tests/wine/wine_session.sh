@@ -61,7 +61,7 @@ keep_failure() {
       (cd "$app" && timeout 60 "$wine" wintext.exe windows >"$failure_dir/windows.txt" 2>&1)
     [ -s "$failure_dir/windows.txt" ] || echo "(no window)" >"$failure_dir/windows.txt"
   fi
-  cp "$work/xvfb.log" "$failure_dir/" 2>/dev/null || true
+  cp "$work/xvfb.log" "$work/xvfb-client.err" "$failure_dir/" 2>/dev/null || true
   cp "$work"/apps/* "$failure_dir/" 2>/dev/null || true
   local last
   last=$(ls -t "$work"/apps/*.err 2>/dev/null | head -1)
@@ -95,12 +95,17 @@ start_display() {
   done
   [ -n "$number" ] || fail "Xvfb named no display within 60 s"
   display=:$number
+  # The last client's complaint and the displays' sockets stay with the failure to explain it.
   for ((i = 0; i < 240; i++)); do
-    DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>"$work/xvfb-client.err" && break
     kill -0 "$xvfb" 2>/dev/null || fail "Xvfb on $display ended: $(tail -3 "$work/xvfb.log")"
     sleep 0.25
   done
-  DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb on $display accepts no client within 60 s"
+  if ! DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>"$work/xvfb-client.err"; then
+    ls -la /tmp/.X11-unix/ >>"$work/xvfb-client.err" 2>&1
+    pgrep -a Xvfb >>"$work/xvfb-client.err" 2>&1
+    fail "Xvfb on $display (pid $xvfb) accepts no client within 60 s: $(head -3 "$work/xvfb-client.err" | tr '\n' ' ')"
+  fi
   export DISPLAY=$display
   wineserver -p
   (cd "$app" && "$wine" wineboot </dev/null >/dev/null 2>&1) || true
