@@ -91,12 +91,11 @@ class UpdateFontTest : public ::testing::Test {
         &RecordProgress, &progress, count, index);
   }
 
-  // The files of the temporary folder, the configuration copy aside.
+  // The files of the temporary folder.
   std::set<std::string> TempFiles() {
     std::set<std::string> names;
-    const std::string config = CResFileCtrl::Instance(platform).ConfigurationPath();
     for (const auto& [p, bytes] : platform.files) {
-      if (!platform.tempFolder.empty() && p.rfind(platform.tempFolder, 0) == 0 && p != config) {
+      if (!platform.tempFolder.empty() && p.rfind(platform.tempFolder, 0) == 0) {
         names.insert(p);
       }
     }
