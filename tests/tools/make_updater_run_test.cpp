@@ -14,6 +14,7 @@
 #include "run_flow_fixture.h"
 #include "search/folder_check_ctrl.h"
 #include "support/made_updater_fixture.h"
+#include "support/utf8_text.h"
 
 namespace refontis {
 namespace {
@@ -31,10 +32,8 @@ constexpr char kDownloads[] = "/home/a/Quillane/Fonts/Download/add/";
 const std::vector<std::string> kMakersFiles = {"12345", "67890"};
 const std::vector<std::string> kOtherFiles = {"40101", "1234", "54321"};
 
-// The sources compile to code-page-932 texts; the maker writes UTF-8.
-std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
 using test::ReadBytes;
+using test::Utf8;
 
 class MakerFolderRun : public test::MadeUpdaterTest {
  protected:
