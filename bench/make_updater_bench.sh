@@ -40,7 +40,7 @@ for stem in "${stems[@]}"; do
   floor=$(awk -v a="$floor" -v s="$start" -v e="$(now)" 'BEGIN { print a + e - s }')
 done
 start=$(now)
-"$tool" make-updater "${programs[@]}" "$maker" "$work/out" >"$work/make-updater.log"
+"$tool" make-updater "${program_options[@]}" "$maker" "$work/out" >"$work/make-updater.log"
 whole=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
 [ "$(ls "$work/out/patches" | wc -l)" = "${#stems[@]}" ] || { echo "make-updater wrote too few patches"; exit 1; }
 ls -l "$work/out/refontis" "$work/out/refontis.exe" | awk '{ print "   ", $5, $9 }'

@@ -111,10 +111,11 @@ bench_set() {
   fi
   cpu_total=0
   start=$(now)
-  cpu "$tool" make-updater "${programs[@]}" "$maker" "$out" >"$work/$name-make-updater.log"
+  cpu "$tool" make-updater "${program_options[@]}" "$maker" "$out" \
+    >"$work/$name-make-updater.log"
   wall=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
   whole=$cpu_total
-  "$tool" make-updater --store "${programs[@]}" "$maker" "$stored" >/dev/null
+  "$tool" make-updater --store "${program_options[@]}" "$maker" "$stored" >/dev/null
 
   local xdelta=0
   for stem in "${stems[@]}"; do

@@ -2,18 +2,19 @@
 # Sourced by the benches that run refontis-patch make-updater: the release build's tool and the
 # prebuilt programs of both builds, and the maker folders they are run on.
 
-# maker_tools RELEASE_BUILD_DIR MINGW_BUILD_DIR: sets tool, python and programs (make-updater's
-# options naming both prebuilt programs: an array, so that a timer can run the command itself);
-# exits when the tool or a program is missing.
+# maker_tools RELEASE_BUILD_DIR MINGW_BUILD_DIR: sets tool, python, programs (the Linux and the
+# Windows prebuilt program) and program_options (make-updater's options naming both: an array,
+# so that a timer can run the command itself); exits when the tool or a program is missing.
 # shellcheck disable=SC2034  # set for the bench that sources this
 maker_tools() {
   tool=$1/tools/refontis-patch
   python=${REFONTIS_PYTHON:-/usr/bin/python3}
-  local linux=$1/src/app/refontis-program windows=$2/src/app/refontis-program.exe f
-  for f in "$tool" "$linux" "$windows"; do
+  programs=("$1/src/app/refontis-program" "$2/src/app/refontis-program.exe")
+  local f
+  for f in "$tool" "${programs[@]}"; do
     [ -f "$f" ] || { echo "missing $f (build the release and mingw presets)"; exit 1; }
   done
-  programs=(--program "$linux" --program "$windows")
+  program_options=(--program "${programs[0]}" --program "${programs[1]}")
 }
 
 # new_maker_folder DIR: an empty maker folder (old/ and new/), whatever was there before.
