@@ -126,10 +126,11 @@ TEST(Win32LogModel, TheOwnLogFolderIsTakenOnlyWhenNobodyElseMayChangeIt) {
                                                with({L"(A;;0x40000;;;" + kStandardUser + L")"})});
        },
        false},
-      {"a junction to a folder of ours",
+      {"a junction to a folder of ours, itself owned and guarded as ours",
        [&](DocumentedWindows& m) {
          m.SetSecurity(m.MakeFolder(kElsewhere), {kAdministrators, kSystem, true, kOurs});
-         m.MakeLink(kFolder, kElsewhere, kTagMountPoint, true);
+         m.SetSecurity(m.MakeLink(kFolder, kElsewhere, kTagMountPoint, true),
+                       {kAdministrators, kSystem, true, kOurs});
        },
        false},
       {"a file under its name",
