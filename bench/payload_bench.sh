@@ -15,7 +15,8 @@
 #    raw-layout updater.
 #
 # usage: bench/payload_bench.sh [RELEASE_BUILD_DIR [MINGW_BUILD_DIR [WORK_DIR]]]
-# Targets: CJK refontis.exe <= 0.2x the xdelta3 total; Latin payload <= 1.2x xdelta3 and
+# Targets: the Windows program <= 323,072 bytes (half the 646,144 of the program that carried
+# the patches raw); CJK refontis.exe <= 0.2x the xdelta3 total; Latin payload <= 1.2x xdelta3 and
 # refontis.exe <= 0.6x the new fonts' solid stream; make-updater on CJK under 60 s and <= 2x
 # the compact floor; the decode adds <= 0.5 s; the peak memory <= the raw run's peak plus the
 # decoded payload. Exit 1 when a target is missed. Runs as root (the confined run needs a mount
@@ -54,6 +55,14 @@ target() {
     missed=1
   fi
 }
+
+# The program every updater carries, against the 646,144 bytes of the Windows program that first
+# carried the patches raw (before the payload and the size measures: target at most half).
+echo "== the programs"
+printf "   refontis-program.exe (32-bit)     %10d bytes\n" "$(size "${programs[1]}")"
+printf "   refontis-program (Linux)          %10d bytes\n" "$(size "${programs[0]}")"
+echo "   refontis-program.exe / 646,144 $(ratio "$(size "${programs[1]}")" 646144)"
+target "the Windows program at most half of 646,144 bytes" "$(size "${programs[1]}")" 323072
 
 # Runs UPDATER --check (silent, it searches and changes nothing: the system's own fonts may
 # match the Latin pairs' stems) in a mount namespace where only an empty sandbox and the

@@ -3,7 +3,7 @@
 // ones are plain ASCII, the same bytes in both.
 #include "app/dialog_resources.h"
 
-#include <stdexcept>
+#include <cstdlib>
 
 namespace refontis::app {
 namespace {
@@ -276,7 +276,9 @@ const DialogTemplate& Template(int id, UiLanguage language) {
   for (const auto& t : DialogTemplates(language)) {
     if (t.id == id) return t;
   }
-  throw std::out_of_range("no dialog template " + std::to_string(id));
+  // Every id is one of the program's own constants: an unknown one is a fault of this build,
+  // and a message about it would need the very resources that are missing.
+  std::abort();
 }
 
 const std::vector<MessageText>& MessageTable() {

@@ -1,11 +1,10 @@
 // The program's dialogs and the two progress functions.
 #include "app/dialogs.h"
 
-#include <cstdio>
-
 #include "app/language/progress_lines.h"
 #include "app/start_page_titles.h"
 #include "config/res_file_ctrl.h"
+#include "otf/format_text.h"
 #include "search/folder_check_ctrl.h"
 
 namespace refontis::app {
@@ -88,12 +87,9 @@ bool CProgressDialog::SetProgress(int overall, int current, const std::string& l
   ui_.PumpMessages();
   window_->SetProgressPosition(kOverallBar, overall);
   window_->SetProgressPosition(kCurrentBar, current);
-  char percent[16];
-  std::snprintf(percent, sizeof percent, "%d%%", overall);
-  window_->SetItemText(kOverallText, percent);
+  window_->SetItemText(kOverallText, DecimalText(overall) + "%");
   window_->UpdateItem(kOverallText);
-  std::snprintf(percent, sizeof percent, "%d%%", current);
-  window_->SetItemText(kCurrentText, percent);
+  window_->SetItemText(kCurrentText, DecimalText(current) + "%");
   window_->UpdateItem(kCurrentText);
   window_->SetItemText(kProgressLine1, ProgressLineIn(line1, ui_.Language()));
   window_->SetItemText(kProgressLine2, ProgressLineIn(line2, ui_.Language()));

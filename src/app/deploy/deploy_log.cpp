@@ -1,8 +1,7 @@
 // The deployment's log: the program's texts converted to UTF-8, one line per step.
 #include "app/deploy/deploy_log.h"
 
-#include <cstdio>
-
+#include "otf/format_text.h"
 #include "platform/text_encoding.h"
 
 namespace refontis::app::deploy {
@@ -41,12 +40,9 @@ std::string UtcTimeText(int64_t seconds) {
   const int64_t day = doy - (153 * mp + 2) / 5 + 1;
   const int64_t month = mp < 10 ? mp + 3 : mp - 9;
   const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char text[96];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lldZ",
-                static_cast<long long>(year), static_cast<long long>(month),
-                static_cast<long long>(day), static_cast<long long>(rest / 3600),
-                static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
-  return text;
+  return DecimalText(year, 4) + "-" + DecimalText(month, 2) + "-" + DecimalText(day, 2) + " " +
+         DecimalText(rest / 3600, 2) + ":" + DecimalText(rest / 60 % 60, 2) + ":" +
+         DecimalText(rest % 60, 2) + "Z";
 }
 
 std::string RevisionText(uint32_t revision) {
@@ -56,9 +52,7 @@ std::string RevisionText(uint32_t revision) {
     ++whole;
     thousandths = 0;
   }
-  char text[24];
-  std::snprintf(text, sizeof text, "%u.%03u", whole, thousandths);
-  return text;
+  return DecimalText(whole) + "." + DecimalText(thousandths, 3);
 }
 
 std::string DefaultLogPath(platform::Platform& platform) {

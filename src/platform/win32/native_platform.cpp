@@ -152,13 +152,6 @@ bool Win32Platform::CopyFile(const std::string& from, const std::string& to, boo
   return flushed;
 }
 
-std::string Win32Platform::TempFolder() {
-  wchar_t buffer[MAX_PATH + 1] = {};
-  const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
-  if (n == 0 || n > MAX_PATH + 1) return {};
-  return WithBackslash(FromWide(buffer));
-}
-
 std::optional<std::vector<std::string>> Win32Platform::LogicalDriveRoots() {
   wchar_t buffer[260] = {};
   const DWORD n = GetLogicalDriveStringsW(260, buffer);
