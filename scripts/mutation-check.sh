@@ -8,7 +8,8 @@
 # NO-BUILD (the mutated tree does not build). Ends with 1 when any row is not caught.
 #
 # Usage: scripts/mutation-check.sh [TABLE] [GUARD-REGEX]
-#   TABLE        tab-separated: guard, preset (release or mingw), file, text, replacement,
+#   TABLE        tab-separated: guard, preset (release; mingw, the Windows build of the Wine
+#                mode; or mingw64, always the 64-bit one), file, text, replacement,
 #                test, argument. In the text and the replacement, \n stands for a line break
 #                and \t for a tab; an empty replacement is written "-" (the text is removed).
 #                The test is one of
