@@ -15,24 +15,20 @@ build=${1:-build/release}
 mingw=${2:-build/mingw}
 work=${3:-$build/bench-work/make-updater}
 pairs=${4:-22}
-tool=$build/tools/refontis-patch
-programs=("$build/src/app/refontis-program" "$mingw/src/app/refontis-program.exe")
-python=${REFONTIS_PYTHON:-/usr/bin/python3}
-for f in "$tool" "${programs[@]}"; do
-  [ -f "$f" ] || { echo "missing $f (build the release and mingw presets)"; exit 1; }
-done
+. bench/lib/maker_folder.sh
+maker_tools "$build" "$mingw"
 "$python" bench/make_cjk_maker.py "$work/all"
 # The first PAIRS pairs, as a maker folder of their own (links, no copies).
 maker=$work/maker
-rm -rf "$maker" "$work/out" "$work/patches"
-mkdir -p "$maker/old" "$maker/new" "$work/patches"
-mapfile -t stems < <(cd "$work/all/old" && ls -- *.otf | sort | head -n "$pairs" | sed 's/\.otf$//')
+new_maker_folder "$maker"
+rm -rf "$work/out" "$work/patches"
+mkdir -p "$work/patches"
+mapfile -t stems < <(maker_stems "$work/all" "$pairs")
 for stem in "${stems[@]}"; do
-  ln "$work/all/old/$stem.otf" "$maker/old/$stem.otf"
-  ln "$work/all/new/$stem.otf" "$maker/new/$stem.otf"
+  maker_pair "$maker" "$stem" "$work/all/old/$stem.otf" "$work/all/new/$stem.otf"
 done
 cp "$work/all/updater.ini" "$maker/"
-bytes=$(cat "$maker"/old/*.otf "$maker"/new/*.otf | wc -c)
+bytes=$(maker_bytes "$maker")
 echo "== ${#stems[@]} pairs, $((bytes / 1000000)) MB of fonts ($maker)"
 
 now() { date +%s.%N; }
@@ -44,8 +40,7 @@ for stem in "${stems[@]}"; do
   floor=$(awk -v a="$floor" -v s="$start" -v e="$(now)" 'BEGIN { print a + e - s }')
 done
 start=$(now)
-"$tool" make-updater --program "${programs[0]}" --program "${programs[1]}" "$maker" "$work/out" \
-  >"$work/make-updater.log"
+"$tool" make-updater "${program_options[@]}" "$maker" "$work/out" >"$work/make-updater.log"
 whole=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
 [ "$(ls "$work/out/patches" | wc -l)" = "${#stems[@]}" ] || { echo "make-updater wrote too few patches"; exit 1; }
 ls -l "$work/out/refontis" "$work/out/refontis.exe" | awk '{ print "   ", $5, $9 }'

@@ -27,12 +27,8 @@ root=$PWD
 build=$(realpath "${1:-build/release}")
 mingw=$(realpath "${2:-build/mingw}")
 work=$(realpath -m "${3:-$build/bench-work/payload}")
-tool=$build/tools/refontis-patch
-programs=("$build/src/app/refontis-program" "$mingw/src/app/refontis-program.exe")
-python=${REFONTIS_PYTHON:-/usr/bin/python3}
-for f in "$tool" "${programs[@]}"; do
-  [ -f "$f" ] || { echo "missing $f (build the release and mingw presets)"; exit 1; }
-done
+. bench/lib/maker_folder.sh
+maker_tools "$build" "$mingw"
 [ "$(id -u)" = 0 ] || { echo "the confined runs need root"; exit 1; }
 mkdir -p "$work"
 missed=0
@@ -98,9 +94,9 @@ bench_set() {
   rm -rf "$out" "$stored" "$work/$name-xdelta"
   mkdir -p "$work/$name-xdelta"
   local stems
-  mapfile -t stems < <(cd "$maker/old" && ls -- *.otf | sort | sed 's/\.otf$//')
+  mapfile -t stems < <(maker_stems "$maker")
   local fonts
-  fonts=$(cat "$maker"/old/*.otf "$maker"/new/*.otf | wc -c)
+  fonts=$(maker_bytes "$maker")
   echo "== $name: ${#stems[@]} pairs, $((fonts / 1000)) kB of fonts"
 
   local floor=0 start whole wall
@@ -115,12 +111,11 @@ bench_set() {
   fi
   cpu_total=0
   start=$(now)
-  cpu "$tool" make-updater --program "${programs[0]}" --program "${programs[1]}" "$maker" "$out" \
+  cpu "$tool" make-updater "${program_options[@]}" "$maker" "$out" \
     >"$work/$name-make-updater.log"
   wall=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
   whole=$cpu_total
-  "$tool" make-updater --store --program "${programs[0]}" --program "${programs[1]}" "$maker" \
-    "$stored" >/dev/null
+  "$tool" make-updater --store "${program_options[@]}" "$maker" "$stored" >/dev/null
 
   local xdelta=0
   for stem in "${stems[@]}"; do
@@ -174,8 +169,7 @@ bench_set cjk "$work/cjk"
 # The Latin pairs as a maker folder.
 "$python" bench/make_latin_pairs.py "$work/latin-pairs"
 latin=$work/latin
-rm -rf "$latin"
-mkdir -p "$latin/old" "$latin/new"
+new_maker_folder "$latin"
 for old in "$work"/latin-pairs/*.old.otf; do
   stem=$(basename "$old" .old.otf)
   # Libertine's own names (LinLibertine_R, _RB, _RI) are each other's stem plus a byte or two,
@@ -183,8 +177,7 @@ for old in "$work"/latin-pairs/*.old.otf; do
   name=${stem/_RB/-Bold}
   name=${name/_RI/-Italic}
   name=${name/_R/-Regular}
-  ln "$old" "$latin/old/$name.otf"
-  ln "$work/latin-pairs/$stem.new.otf" "$latin/new/$name.otf"
+  maker_pair "$latin" "$name" "$old" "$work/latin-pairs/$stem.new.otf"
 done
 cat >"$latin/updater.ini" <<'INI'
 [updater]

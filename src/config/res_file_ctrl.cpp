@@ -3,7 +3,6 @@
 
 #include "otf/path_parts.h"
 #include "patch/sabun_data.h"
-#include "platform/private_profile.h"
 
 namespace refontis {
 namespace {
@@ -33,12 +32,8 @@ bool CResFileCtrl::HasInstance() { return Slot() != nullptr; }
 
 CResFileCtrl::CResFileCtrl(platform::Platform& platform) : platform_(platform) {}
 
-CResFileCtrl::~CResFileCtrl() {
-  if (!configurationPath_.empty()) platform_.DeleteFile(configurationPath_);
-}
-
 std::string CResFileCtrl::Read(const char* section, const std::string& key, size_t bufferSize) {
-  return platform_.GetPrivateProfileString(section, key, "", bufferSize, configurationPath_);
+  return profile_.GetString(section, key, "", bufferSize);
 }
 
 void CResFileCtrl::LoadConfiguration() {
@@ -46,11 +41,7 @@ void CResFileCtrl::LoadConfiguration() {
   const auto resource =
       platform_.FindResource(kConfigurationResourceType, kConfigurationResourceId);
   if (!resource) return;
-  // Created exclusively: a root process must never write through a file planted in a shared
-  // temporary folder.
-  const auto path = platform::CreateTempFile(platform_, ".ini", *resource);
-  if (!path) return;
-  configurationPath_ = *path;
+  profile_ = platform::PrivateProfile::Parse(*resource);
 
   const std::string count = Read(kUpdateFont, "MAXNUM", 255);
   if (count.empty()) return;
@@ -62,8 +53,7 @@ void CResFileCtrl::LoadConfiguration() {
     if (patchFile.empty()) return;
     // The configuration is a code-page-932 text written for Windows, whatever runs it.
     const PathParts parts = SplitPath(patchFile, platform::PathStyle::kWindowsCp932);
-    const int id = platform_.GetPrivateProfileInt(kUpdateFont, "FONT_RESNUM" + std::to_string(n),
-                                                  -1, configurationPath_);
+    const int id = profile_.GetInt(kUpdateFont, "FONT_RESNUM" + std::to_string(n), -1);
     if (id == 0) return;
     const uint32_t resourceId = static_cast<uint32_t>(id) & 0xFFFF;
     const auto patch = platform_.FindResource(kPatchResourceType, static_cast<int>(resourceId));

@@ -1,5 +1,7 @@
-// The embedded configuration: extracted to a temporary file, read for the patch file list and
-// the start page's texts. One instance for the program run.
+// The embedded configuration, read for the patch file list and the start page's texts. It is read
+// where it lies, in the program's memory: a copy in a temporary folder could be changed or
+// redirected by another process of the same user before an elevated run reads or deletes it.
+// One instance for the program run.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "config/patch_entry.h"
 #include "platform/platform.h"
+#include "platform/private_profile.h"
 
 namespace refontis {
 
@@ -23,11 +26,11 @@ class CResFileCtrl {
  public:
   // The single instance, created (and the configuration loaded) on first use.
   static CResFileCtrl& Instance(platform::Platform& platform);
-  // Deletes the instance and with it the temporary configuration file (program exit, tests).
+  // Deletes the instance (program exit, tests).
   static void DeleteInstance();
   static bool HasInstance();
 
-  virtual ~CResFileCtrl();
+  virtual ~CResFileCtrl() = default;
 
   void LoadConfiguration();
   // The start page's text (heading, blank line, title lines); refreshes TitleList().
@@ -44,7 +47,6 @@ class CResFileCtrl {
   // configuration gives none), as last read by GetStartPageText.
   const std::string& EnglishStartPageHeading() const { return englishHeading_; }
   const std::vector<std::string>& EnglishTitleList() const { return englishTitles_; }
-  const std::string& ConfigurationPath() const { return configurationPath_; }
 
  private:
   explicit CResFileCtrl(platform::Platform& platform);
@@ -52,7 +54,7 @@ class CResFileCtrl {
 
   platform::Platform& platform_;
   std::vector<std::unique_ptr<PatchFileEntry>> patchFiles_;
-  std::string configurationPath_;
+  platform::PrivateProfile profile_;
   int configuredCount_ = 0;
   int entryCount_ = 0;
   std::vector<std::string> titles_;

@@ -6,8 +6,8 @@
 
 namespace refontis::platform {
 
-std::optional<ByteBuffer> ReadWholeFile(Platform& platform, const std::string& path,
-                                        ShareMode mode, size_t slack) {
+std::optional<ByteBuffer> ReadWholeFile(Platform& platform, const std::string& path, ShareMode mode,
+                                        size_t slack) {
   auto file = platform.OpenForRead(path, mode);
   if (!file) return std::nullopt;
   const int64_t length = file->Length();
@@ -30,28 +30,6 @@ bool WriteWholeFile(Platform& platform, const std::string& path, std::span<const
   const bool written = file->Write(bytes) && (!durable || file->Sync());
   const bool closed = file->Close();
   return written && closed;
-}
-
-std::optional<std::string> CreateTempFile(Platform& platform, const std::string& suffix,
-                                          std::span<const uint8_t> bytes) {
-  const std::string folder = platform.TempFolder();
-  if (folder.empty()) return std::nullopt;
-  constexpr int kAttempts = 64;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::string path = folder + std::to_string(platform.Time()) +
-                             std::to_string(platform.Rand() % 255) + suffix;
-    auto file = platform.CreateForWrite(path, CreateMode::kCreateNew);
-    if (!file) {
-      if (platform.FileExists(path)) continue;  // taken: draw again
-      return std::nullopt;                      // the folder does not take new files
-    }
-    const bool written = file->Write(bytes);
-    const bool closed = file->Close();
-    if (written && closed) return path;
-    platform.DeleteFile(path);
-    return std::nullopt;
-  }
-  return std::nullopt;
 }
 
 }  // namespace refontis::platform

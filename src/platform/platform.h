@@ -192,13 +192,6 @@ class Platform {
   virtual std::optional<std::vector<std::string>> LogicalDriveRoots() = 0;
   virtual int GetDriveType(const std::string& root) = 0;
 
-  // The private-profile calls, on a file.
-  virtual std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                              const std::string& fallback, size_t bufferSize,
-                                              const std::string& path) = 0;
-  virtual int GetPrivateProfileInt(const std::string& section, const std::string& key, int fallback,
-                                   const std::string& path) = 0;
-
   // Seconds since 1970-01-01 UTC, and the C library's pseudo-random numbers.
   virtual int64_t Time() = 0;
   virtual int Rand() = 0;
@@ -267,11 +260,5 @@ std::optional<ByteBuffer> ReadWholeFile(Platform& platform, const std::string& p
 // false when any step fails.
 bool WriteWholeFile(Platform& platform, const std::string& path, std::span<const uint8_t> bytes,
                     CreateMode mode, bool durable = false);
-
-// Creates a new file in the temporary folder named time + (rand() % 255) + suffix, never
-// opening a file or link that already exists: on a collision a new random part is drawn, a
-// bounded number of times. The path of the file made, or nothing.
-std::optional<std::string> CreateTempFile(Platform& platform, const std::string& suffix,
-                                          std::span<const uint8_t> bytes);
 
 }  // namespace refontis::platform

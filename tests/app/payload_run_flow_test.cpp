@@ -11,18 +11,16 @@
 #include "app/dialog_resources.h"
 #include "payload/payload_reader.h"
 #include "run_flow_fixture.h"
+#include "support/utf8_text.h"
 
 namespace refontis {
 namespace {
 
 using app::deploy::SwitchStyle;
 using test::Bytes;
+using test::Utf8;
 
 constexpr char kLog[] = "/tmp/refontis.log";
-
-std::string Utf8(std::u8string_view text) {
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
 
 const std::vector<test::FakeFont>& Fonts() {
   static const std::vector<test::FakeFont> fonts = test::MakeFakeFonts(3);
@@ -87,8 +85,9 @@ TEST_P(PayloadRefusalTest, EndsBeforeTheSearchWith119AndItsCauseInTheLog) {
   platform.resources.AddCopy("PAYLOAD", 1, packed);
   EXPECT_EQ(Run({"/quiet"}), 1603);
   EXPECT_TRUE(ui.transcript.empty());
-  EXPECT_NE(Log().find(Utf8(u8"message 119: 改訂プログラムの差分ファイルの読み込みに失敗しました。")),
-            std::string::npos)
+  EXPECT_NE(
+      Log().find(Utf8(u8"message 119: 改訂プログラムの差分ファイルの読み込みに失敗しました。")),
+      std::string::npos)
       << Log();
   EXPECT_NE(Log().find(std::string("refused: the embedded configuration (message 119): ") +
                        payload::PayloadStatusText(GetParam().cause)),

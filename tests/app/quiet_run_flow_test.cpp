@@ -14,18 +14,16 @@
 #include "patch/sabun_data.h"
 #include "run_flow_fixture.h"
 #include "search/folder_check_ctrl.h"
+#include "support/utf8_text.h"
 
 namespace refontis {
 namespace {
 
 using app::deploy::SwitchStyle;
+using test::Utf8;
 
 constexpr char kLog[] = "/tmp/refontis.log";
 constexpr char kFontCache[] = "/windows/system32/fntcache.dat";
-
-std::string Utf8(std::u8string_view text) {
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
 
 const std::vector<test::FakeFont>& Fonts() {
   static const std::vector<test::FakeFont> fonts = test::MakeFakeFonts(3);

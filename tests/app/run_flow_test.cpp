@@ -231,14 +231,12 @@ class RunFlowTest : public testing::Test {
     for (const auto& [path, bytes] : platform.files) {
       EXPECT_FALSE(StartsWith(path, "/tmp/")) << "left behind: " << path;
     }
-    if (ran && configured_) {
-      EXPECT_TRUE(std::any_of(platform.created.begin(), platform.created.end(),
-                              [](const std::string& p) {
-                                return StartsWith(p, "/tmp/") && p.size() > 4 &&
-                                       p.compare(p.size() - 4, 4, ".ini") == 0;
-                              }))
-          << "the configuration was never extracted";
-    }
+    // The configuration is read in memory: no copy of it is ever written.
+    EXPECT_FALSE(std::any_of(platform.created.begin(), platform.created.end(),
+                             [](const std::string& p) {
+                               return p.size() > 4 && p.compare(p.size() - 4, 4, ".ini") == 0;
+                             }))
+        << "a copy of the configuration was written";
     return ran;
   }
 

@@ -152,10 +152,12 @@ done
 for text in "${expected[@]}"; do
   grep -qF -- "$text" "$artifacts/start-again.txt" || fail "the English start page lacks '$text'"
 done
-[ -n "$(find "$sandbox/tmp" -name '*.ini')" ] || fail "no temporary configuration while running"
+# The configuration is read in memory: no copy of it lies where another process could change it.
+[ -z "$(find "$sandbox/tmp" -name '*.ini')" ] || fail "a copy of the configuration lies in the temporary folder"
 tmux -L "$socket" send-keys -t run C-c
 wait_file "$sandbox/exit" 120 || true
 [ "$(cat "$sandbox/exit" 2>/dev/null)" = 130 ] || fail "Ctrl-C did not end the program with 130"
-[ -z "$(find "$sandbox/tmp" -name '*.ini')" ] || fail "Ctrl-C left the temporary configuration"
+leftover=$(find "$sandbox/tmp" -type f ! -name '*.lock')
+[ -z "$leftover" ] || fail "Ctrl-C left temporary files: $leftover"
 tmux -L "$socket" capture-pane -p -t run | grep -qF "This program revises QUILLANE" && fail "the screen was not given back"
-echo "PASS: $(ls "$data"/fonts/old/*.old.otf | wc -l) sandbox fonts revised through the terminal program; Ctrl-C cleans up"
+echo "PASS: $(ls "$data"/fonts/old/*.old.otf | wc -l) sandbox fonts revised through the terminal program; Ctrl-C leaves nothing behind"

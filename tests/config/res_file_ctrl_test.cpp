@@ -76,8 +76,8 @@ TEST_F(ResFileCtrlTest, ShippedShapeGivesAllEntriesInKeyOrder) {
     EXPECT_GE(Stem(n).size(), 17u);
     EXPECT_LE(Stem(n).size(), 28u);
   }
-  EXPECT_EQ(&CResFileCtrl::Instance(platform), &ctrl);  // one instance, loaded once
-  EXPECT_EQ(platform.created.size(), 1u);
+  EXPECT_EQ(&CResFileCtrl::Instance(platform), &ctrl);  // one instance
+  EXPECT_TRUE(platform.created.empty());                // read in memory, never copied
 }
 
 TEST_F(ResFileCtrlTest, ReadingStopsAtTheFirstUnusableEntry) {
@@ -206,83 +206,52 @@ TEST_F(ResFileCtrlTest, MaxnumDecidesTheConfiguredCount) {
   }
 }
 
-TEST_F(ResFileCtrlTest, MissingConfigurationResourceMakesNoTemporaryFile) {
+TEST_F(ResFileCtrlTest, MissingConfigurationResourceLeavesEverythingEmpty) {
   AddPatches(2001, 2022);
   platform.resources.AddCopy("INIFILE", 2001, ToBytes(ShippedIni()));  // the wrong id
   CResFileCtrl& ctrl = Load();
   EXPECT_EQ(ctrl.ConfiguredCount(), 0);
   EXPECT_EQ(ctrl.EntryCount(), 0);
-  EXPECT_TRUE(ctrl.ConfigurationPath().empty());
   EXPECT_TRUE(platform.created.empty());
   EXPECT_TRUE(platform.files.empty());
   EXPECT_EQ(ctrl.GetStartPageText(), "");
 }
 
-TEST_F(ResFileCtrlTest, UncreatableTemporaryFileLeavesTheConfigurationUnread) {
+// Another process of the same user could change a copy in the temporary folder before it is
+// read, or turn its folder into a link before an elevated run deletes it by name: the
+// configuration is read where it lies, and no file is made, opened or deleted for it.
+TEST_F(ResFileCtrlTest, TheConfigurationIsReadInMemoryAndTouchesNoFile) {
+  struct Case {
+    const char* what;
+    std::string tempFolder;
+    bool tempFolderTakesNoFile;
+  };
+  const Case cases[] = {
+      {"a temporary folder", "/tmp/", false},
+      {"a temporary folder that takes no file", "/tmp/", true},
+      {"no temporary folder", "", false},
+  };
   SetIni(ShippedIni());
   AddPatches(2001, 2022);
-  platform.uncreatable.insert("/tmp/" + std::to_string(platform.now) + "0.ini");
-  CResFileCtrl& ctrl = Load();
-  EXPECT_EQ(ctrl.ConfiguredCount(), 0);
-  EXPECT_EQ(ctrl.EntryCount(), 0);
-  EXPECT_TRUE(platform.files.empty());
-
-  CResFileCtrl::DeleteInstance();
-  platform.tempFolder = "";  // the system names no temporary folder
-  EXPECT_EQ(Load().ConfiguredCount(), 0);
-  EXPECT_TRUE(platform.files.empty());
-}
-
-TEST_F(ResFileCtrlTest, TemporaryCopyHoldsTheResourceAndGoesWithTheInstance) {
-  const std::string ini = ShippedIni();
-  SetIni(ini);
-  AddPatches(2001, 2022);
-  platform.tempFolder = "/var/tmp/t/";
-  platform.now = 1234567890;
-  platform.randomValues = {300};  // 300 % 255 = 45
-  CResFileCtrl& ctrl = Load();
-  const std::string expected = "/var/tmp/t/123456789045.ini";
-  EXPECT_EQ(ctrl.ConfigurationPath(), expected);
-  ASSERT_EQ(platform.files.count(expected), 1u);
-  EXPECT_EQ(platform.files[expected], ToBytes(ini));
-  EXPECT_EQ(platform.files.size(), 1u);
-  EXPECT_EQ(ctrl.EntryCount(), 22);
-  CResFileCtrl::DeleteInstance();
-  EXPECT_FALSE(CResFileCtrl::HasInstance());
-  EXPECT_EQ(platform.files.count(expected), 0u);
-  EXPECT_TRUE(platform.files.empty());
-}
-
-TEST_F(ResFileCtrlTest, ACollisionDrawsANewNameAndKeepsTheOtherFile) {
-  SetIni(ShippedIni());
-  AddPatches(2001, 2022);
-  const std::string taken = "/tmp/" + std::to_string(platform.now) + "7.ini";
-  platform.files[taken] = ToBytes("someone else's");
-  platform.randomValues = {7, 264};  // 264 % 255 = 9
-  CResFileCtrl& ctrl = Load();
-  EXPECT_EQ(ctrl.ConfigurationPath(), "/tmp/" + std::to_string(platform.now) + "9.ini");
-  EXPECT_EQ(ctrl.EntryCount(), 22);
-  EXPECT_EQ(platform.files[taken], ToBytes("someone else's"));
-  CResFileCtrl::DeleteInstance();
-  EXPECT_EQ(platform.files.size(), 1u);
-  EXPECT_EQ(platform.files[taken], ToBytes("someone else's"));
-}
-
-TEST_F(ResFileCtrlTest, EveryNameTakenLeavesTheConfigurationUnread) {
-  SetIni(ShippedIni());
-  AddPatches(2001, 2022);
-  for (int k = 0; k < 255; ++k) {
-    platform.files["/tmp/" + std::to_string(platform.now) + std::to_string(k) + ".ini"] =
-        ToBytes("taken");
+  for (const auto& c : cases) {
+    platform.tempFolder = c.tempFolder;
+    platform.uncreatable.clear();
+    if (c.tempFolderTakesNoFile) {
+      for (int k = 0; k < 255; ++k) {
+        platform.uncreatable.insert(c.tempFolder + std::to_string(platform.now) +
+                                    std::to_string(k) + ".ini");
+      }
+    }
+    CResFileCtrl& ctrl = Load();
+    EXPECT_EQ(ctrl.ConfiguredCount(), 22) << c.what;
+    EXPECT_EQ(ctrl.EntryCount(), 22) << c.what;
+    EXPECT_FALSE(ctrl.GetStartPageText().empty()) << c.what;
+    CResFileCtrl::DeleteInstance();
+    EXPECT_TRUE(platform.created.empty()) << c.what;
+    EXPECT_TRUE(platform.opened.empty()) << c.what;
+    EXPECT_TRUE(platform.deletions.empty()) << c.what;
+    EXPECT_TRUE(platform.files.empty()) << c.what;
   }
-  for (int k = 0; k < 1000; ++k) platform.randomValues.push_back(k * 7);
-  CResFileCtrl& ctrl = Load();
-  EXPECT_EQ(ctrl.ConfiguredCount(), 0);
-  EXPECT_EQ(ctrl.EntryCount(), 0);
-  EXPECT_TRUE(platform.created.empty());
-  for (const auto& [path, bytes] : platform.files) EXPECT_EQ(bytes, ToBytes("taken")) << path;
-  CResFileCtrl::DeleteInstance();
-  EXPECT_EQ(platform.files.size(), 255u);  // none of them deleted on the way out
 }
 
 TEST_F(ResFileCtrlTest, StartPageTextIsHeadingBlankLineAndTitles) {

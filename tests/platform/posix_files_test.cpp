@@ -50,11 +50,6 @@ bool IsSymlink(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-bool IsRegular(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
 // A fresh folder under /tmp for each test; `dir` ends in '/'.
@@ -262,79 +257,6 @@ TEST_F(PosixFilesTest, ListFolderStaysOnItsDevice) {
   EXPECT_EQ(got.count("proc-link"), 0u);
   EXPECT_EQ(got["same-link"], kAttributeDirectory);
   EXPECT_EQ(got["same"], kAttributeDirectory);
-}
-
-// The clock and the random numbers made predictable, so a test can plant a file or link at
-// every name a temporary file can get.
-class PredictablePlatform : public PosixPlatform {
- public:
-  explicit PredictablePlatform(std::string temp) : temp_(std::move(temp)) {}
-  int64_t Time() override { return 1700000000; }
-  int Rand() override { return next++; }
-  std::string TempFolder() override { return temp_; }
-  int next = 0;
-
- private:
-  std::string temp_;
-};
-
-std::string TempName(int k) { return "1700000000" + std::to_string(k) + ".ini"; }
-
-TEST_F(PosixFilesTest, CreateTempFileIsNamedTimeRandomSuffix) {
-  PredictablePlatform predictable(dir);
-  predictable.next = 300;  // 300 % 255 = 45
-  const auto path = CreateTempFile(predictable, ".ini", Text("[S]\nk=v\n"));
-  ASSERT_TRUE(path);
-  EXPECT_EQ(*path, dir + TempName(45));
-  EXPECT_TRUE(IsRegular(*path));
-  EXPECT_EQ(ReadBytes(*path), Text("[S]\nk=v\n"));
-}
-
-TEST_F(PosixFilesTest, CreateTempFileNeverFollowsAPlantedLink) {
-  WriteBytes(dir + "victim", Text("precious"));
-  // Every name the temporary file can get is taken: links to an existing file, and dangling
-  // links that would create a file where they point.
-  for (int k = 0; k < 255; ++k) {
-    const std::string target = k % 2 == 0 ? dir + "victim" : dir + "planted-" + std::to_string(k);
-    ASSERT_EQ(::symlink(target.c_str(), (dir + TempName(k)).c_str()), 0);
-  }
-  PredictablePlatform predictable(dir);
-  EXPECT_FALSE(CreateTempFile(predictable, ".ini", Text("attacker gets this")));
-  EXPECT_EQ(ReadBytes(dir + "victim"), Text("precious"));
-  for (int k = 0; k < 255; ++k) {
-    EXPECT_TRUE(IsSymlink(dir + TempName(k))) << k;
-    EXPECT_FALSE(platform.FileExists(dir + "planted-" + std::to_string(k))) << k;
-  }
-  // Only the victim and the links are there: nothing else was made.
-  const auto entries = platform.ListFolder(dir);
-  ASSERT_TRUE(entries);
-  for (const auto& e : *entries) {
-    if (e.name == "." || e.name == ".." || e.name == "victim") continue;
-    EXPECT_TRUE(IsSymlink(dir + e.name)) << e.name;
-  }
-}
-
-TEST_F(PosixFilesTest, CreateTempFileDrawsAgainPastTakenNames) {
-  WriteBytes(dir + "victim", Text("precious"));
-  for (int k = 0; k < 20; ++k) {
-    ASSERT_EQ(::symlink((dir + "victim").c_str(), (dir + TempName(k)).c_str()), 0);
-  }
-  WriteBytes(dir + TempName(20), Text("someone else's"));
-  PredictablePlatform predictable(dir);
-  const auto path = CreateTempFile(predictable, ".ini", Text("mine"));
-  ASSERT_TRUE(path);
-  EXPECT_EQ(*path, dir + TempName(21));
-  EXPECT_TRUE(IsRegular(*path));
-  EXPECT_EQ(ReadBytes(*path), Text("mine"));
-  EXPECT_EQ(ReadBytes(dir + "victim"), Text("precious"));
-  EXPECT_EQ(ReadBytes(dir + TempName(20)), Text("someone else's"));
-}
-
-TEST_F(PosixFilesTest, CreateTempFileFailsInAFolderThatTakesNoFiles) {
-  PredictablePlatform missing(dir + "no-such-folder/");
-  EXPECT_FALSE(CreateTempFile(missing, ".ini", Text("x")));
-  PredictablePlatform none("");
-  EXPECT_FALSE(CreateTempFile(none, ".ini", Text("x")));
 }
 
 }  // namespace

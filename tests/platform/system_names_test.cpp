@@ -8,14 +8,12 @@
 #include <string>
 
 #include "platform/text_encoding.h"
+#include "support/utf8_text.h"
 
 namespace refontis::platform {
 namespace {
 
-template <size_t N>
-std::string Utf8(const char8_t (&text)[N]) {
-  return std::string(reinterpret_cast<const char*>(text), N - 1);
-}
+using test::Utf8;
 
 TEST(SystemNames, NamesConvertToCodePage932ExactlyOrWithTheStandIn) {
   // The expected texts are written as the compiler converts them (plain literals are code page

@@ -5,14 +5,12 @@
 
 #include <string>
 
+#include "support/utf8_text.h"
+
 namespace refontis::platform {
 namespace {
 
-// The compiler's own UTF-8 form of a text, the reference the converter is held to.
-template <size_t N>
-std::string Utf8(const char8_t (&text)[N]) {
-  return std::string(reinterpret_cast<const char*>(text), N - 1);
-}
+using test::Utf8;  // the reference the converter is held to
 
 TEST(TextEncoding, JapaneseTextsRoundTrip) {
   // Plain literals are code page 932 at run time; u8 literals are UTF-8.

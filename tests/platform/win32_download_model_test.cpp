@@ -13,12 +13,6 @@
 namespace refontis::test::win32_model {
 namespace {
 
-std::string Join(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += "\n  " + line;
-  return text;
-}
-
 const std::wstring kDownloads = L"C:\\Users\\u\\AppData\\Roaming\\Quillane\\Fonts\\Download";
 const std::wstring kAdd = kDownloads + L"\\add";
 const std::wstring kFile = kAdd + L"\\40101";

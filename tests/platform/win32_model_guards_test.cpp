@@ -18,31 +18,13 @@
 namespace refontis::test::win32_model {
 namespace {
 
-std::string Join(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += "\n  " + line;
-  return text;
-}
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-bool IsOurStaging(const std::wstring& name) { return IsStagingNameOf(Narrow(name), kFontName); }
-
-size_t CallsOfAPlainJob(const std::function<void(World&)>& adjust = {}) {
-  auto w = MakeWorld(adjust);
-  RunJob(*w);
-  return w->m.callLog.size();
-}
-
 // --- Holds ---
 
 // Before every call, another process tries to rename, delete and replace the folder and every
 // staging file the program holds: each try must be refused while the program holds it.
 TEST(Win32ModelGuards, TheHeldFolderAndTheStagingFileRefuseEveryOtherProcessAtEveryCall) {
-  const std::function<void(World&)> machines[] = {nullptr,
-                                                  [](World& w) { w.m.LoadFont(kFontPath); }};
-  for (const auto& machine : machines) {
-    auto w = MakeWorld(machine);
+  for (const auto& machine : kMachines) {
+    auto w = MakeWorld(machine.adjust);
     w->m.MakeFile(L"C:\\Users\\u\\decoy.otf", Pattern(7, 64));
     w->m.MakeFolder(L"C:\\Users\\u\\Decoy");
     std::vector<std::string> faults;
@@ -105,7 +87,7 @@ TEST(Win32ModelGuards, ALinkPlantedUnderAnyNameTheProgramOpensInTheFolderIsNever
   }
   ASSERT_TRUE(names.count(L"font.otf"));
   ASSERT_TRUE(names.count(L"font.otf.1690000000123.rfxstage")) << "the leftover was not opened";
-  const size_t calls = CallsOfAPlainJob();
+  const size_t calls = CallsOfAPlainJob().size();
   int runs = 0, plantedRuns = 0;
   for (const auto& name : names) {
     for (const bool junction : {false, true}) {
@@ -220,7 +202,7 @@ TEST(Win32ModelGuards, AVolumeThatCannotBeToldLeavesTheFontAsItIs) {
 TEST(Win32ModelGuards, AFileThatReusesTheFontsIndexIsNeverTakenForTheFont) {
   for (const wchar_t* fileSystem : {L"NTFS", L"ReFS"}) {
     const auto adjust = [&](World& world) { world.m.SetFileSystem(L'C', fileSystem); };
-    const size_t calls = CallsOfAPlainJob(adjust);
+    const size_t calls = CallsOfAPlainJob(adjust).size();
     int reused = 0;
     for (int start = 1; start < static_cast<int>(calls); ++start) {
       SCOPED_TRACE(Narrow(fileSystem) + ", before call " + std::to_string(start));

@@ -14,19 +14,6 @@
 namespace refontis::test::win32_model {
 namespace {
 
-std::string Join(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += "\n  " + line;
-  return text;
-}
-
-// The calls of a job that meets no fault and no attacker.
-std::vector<std::string> CallsOfAPlainJob(const std::function<void(World&)>& adjust) {
-  auto w = MakeWorld(adjust);
-  RunJob(*w);
-  return w->m.callLog;
-}
-
 // --- Cases with a known outcome ---
 
 struct KnownCase {
@@ -191,16 +178,6 @@ const std::map<std::string, std::vector<DWORD>>& ErrorsOfCalls() {
   return errors;
 }
 
-struct Machine {
-  const char* name;
-  std::function<void(World&)> adjust;
-};
-
-const Machine kMachines[] = {
-    {"an ordinary font", nullptr},
-    {"a font the System process has loaded", [](World& w) { w.m.LoadFont(kFontPath); }},
-};
-
 TEST(Win32SwapModel, EveryCallFailingInTurnLeavesTheOldOrTheRevisedFontAndNothingElse) {
   int runs = 0;
   for (const auto& machine : kMachines) {
@@ -267,24 +244,11 @@ const DWORD kShareModes[] = {0,
                              FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
 
-struct Attack {
-  std::string name;
-  // Called before every call with the call's index and the index the attack starts at.
-  std::function<void(World&, int index, int start)> step;
-  std::vector<std::wstring> names;  // names the attacker leaves in the folder
-};
-
 // The classic redirection of a path-based step: the folder becomes a junction into the object
 // manager, where the user links each staging name to a file of their own and the font's name to
 // a file they may not write. Nothing when the folder cannot be renamed.
 void FolderToObjectManager(World& w) {
-  std::vector<std::wstring> staged;
-  for (const auto& [key, entry] : w.m.Live().at(w.folder)) {
-    if (entry.node != w.leftover &&
-        IsStagingNameOf(std::string(entry.name.begin(), entry.name.end()), kFontName)) {
-      staged.push_back(entry.name);
-    }
-  }
+  const std::vector<std::wstring> staged = StagingNames(w);
   if (!w.m.RenameAs(Actor::kAttacker, kFolderPath, L"C:\\Users\\u\\Moved")) return;
   w.m.MakeLink(kFolderPath, L"\\RPC Control", kTagMountPoint, true);
   w.m.MakeFile(L"C:\\Users\\u\\mine.otf", Pattern(9, 100));
@@ -294,44 +258,27 @@ void FolderToObjectManager(World& w) {
 
 std::vector<Attack> Attacks() {
   std::vector<Attack> attacks;
-  auto once = [](std::function<void(World&)> act) {
-    return [act](World& w, int index, int start) {
-      if (index == start) act(w);
-    };
-  };
-  attacks.push_back({"the folder swapped for a junction to a folder of the same font",
-                     once([](World& w) {
-                       if (w.m.RenameAs(Actor::kAttacker, kFolderPath, L"C:\\Users\\u\\Moved")) {
-                         w.m.MakeLink(kFolderPath, L"C:\\Secret", kTagMountPoint, true);
-                       }
-                     }),
-                     {}});
+  attacks.push_back(FolderSwappedForAJunctionToTheSameFont());
   attacks.push_back({"the folder swapped for a junction into the object manager",
-                     once([](World& w) { FolderToObjectManager(w); }),
+                     Once([](World& w) { FolderToObjectManager(w); }),
                      {}});
   attacks.push_back({"the user's folder above swapped for a junction",
-                     once([](World& w) {
+                     Once([](World& w) {
                        if (w.m.RenameAs(Actor::kAttacker, L"C:\\Users\\u", L"C:\\Users\\u2")) {
                          w.m.MakeLink(L"C:\\Users\\u", L"C:\\Secret2", kTagMountPoint, true);
                        }
                      }),
                      {}});
-  attacks.push_back({"the font swapped for a symbolic link to a copy elsewhere",
-                     once([](World& w) {
-                       if (w.m.RenameAs(Actor::kAttacker, kFontPath, kFolderPath + L"\\away")) {
-                         w.m.MakeLink(kFontPath, L"C:\\Secret\\font.otf", kTagSymlink, false);
-                       }
-                     }),
-                     {L"away"}});
+  attacks.push_back(FontSwappedForASymbolicLinkElsewhere());
   attacks.push_back({"the font swapped for a hard link to a copy elsewhere",
-                     once([](World& w) {
+                     Once([](World& w) {
                        if (w.m.RenameAs(Actor::kAttacker, kFontPath, kFolderPath + L"\\away")) {
                          w.m.MakeHardLink(L"C:\\Secret\\font.otf", kFontPath);
                        }
                      }),
                      {L"away"}});
   attacks.push_back({"the font swapped for another copy",
-                     once([](World& w) {
+                     Once([](World& w) {
                        if (w.m.RenameAs(Actor::kAttacker, kFontPath, kFolderPath + L"\\away")) {
                          w.m.MakeFile(kFontPath, OldFont());
                        }
@@ -350,11 +297,11 @@ std::vector<Attack> Attacks() {
       const ACCESS_MASK access = holder.access | SYNCHRONIZE;
       attacks.push_back(
           {std::string(holder.what) + " holding the font" + mode,
-           once([=](World& w) { w.m.OpenAs(Actor::kHolder, kFontPath, access, share, true); }),
+           Once([=](World& w) { w.m.OpenAs(Actor::kHolder, kFontPath, access, share, true); }),
            {}});
       attacks.push_back(
           {std::string(holder.what) + " holding the folder" + mode,
-           once([=](World& w) { w.m.OpenAs(Actor::kHolder, kFolderPath, access, share, true); }),
+           Once([=](World& w) { w.m.OpenAs(Actor::kHolder, kFolderPath, access, share, true); }),
            {}});
     }
   }
@@ -372,13 +319,9 @@ std::vector<Attack> Attacks() {
       {"a scanner holding each new staging file for three calls",
        [](World& w, int index, int start) {
          if (index >= start && index < start + 3) {
-           for (const auto& [key, entry] : w.m.Live().at(w.folder)) {
-             if (entry.node != w.leftover &&
-                 IsStagingNameOf(std::string(entry.name.begin(), entry.name.end()), kFontName)) {
-               w.m.OpenAs(Actor::kHolder, kFolderPath + L"\\" + entry.name,
-                          FILE_READ_DATA | SYNCHRONIZE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false);
-             }
+           for (const auto& name : StagingNames(w)) {
+             w.m.OpenAs(Actor::kHolder, kFolderPath + L"\\" + name, FILE_READ_DATA | SYNCHRONIZE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false);
            }
          }
          if (index == start + 3) w.m.CloseAllOf(Actor::kHolder);

@@ -17,14 +17,6 @@
 namespace refontis::test::win32_model {
 namespace {
 
-std::string Join(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += "\n  " + line;
-  return text;
-}
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 // The machine with a temporary folder where every user may create files.
 std::unique_ptr<World> MakeJobWorld(const std::function<void(World&)>& adjust = {}) {
   return MakeWorld([&](World& w) {
@@ -33,17 +25,6 @@ std::unique_ptr<World> MakeJobWorld(const std::function<void(World&)>& adjust = 
     w.m.MakeFolder(kTempFolderPath);
     if (adjust) adjust(w);
   });
-}
-
-// The staging files beside the font, by name.
-std::vector<std::wstring> StagingNames(const World& w) {
-  std::vector<std::wstring> names;
-  for (const auto& [key, entry] : w.m.Live().at(w.folder)) {
-    if (entry.node != w.leftover && IsStagingNameOf(Narrow(entry.name), kFontName)) {
-      names.push_back(entry.name);
-    }
-  }
-  return names;
 }
 
 // The program made no entry in the temporary folder and took none away.
@@ -58,15 +39,6 @@ std::vector<std::string> TempFolderFaults(const World& w) {
   }
   return faults;
 }
-
-struct Machine {
-  const char* name;
-  std::function<void(World&)> adjust;
-};
-const Machine kMachines[] = {
-    {"an ordinary font", nullptr},
-    {"a font the System process has loaded", [](World& w) { w.m.LoadFont(kFontPath); }},
-};
 
 TEST(Win32UpdateJobModel, TheWholeJobRevisesTheFontThroughItsFolderAlone) {
   for (const auto& machine : kMachines) {
@@ -235,12 +207,6 @@ TEST(Win32UpdateJobModel, EveryPathOfThePendingRenamesIsRead) {
 
 // --- An attacker before any call of the whole job ---
 
-struct Attack {
-  std::string name;
-  std::function<void(World&, int index, int start)> step;
-  std::vector<std::wstring> names;  // what the attacker leaves in the font's folder
-};
-
 // Every file the program has in the temporary folder is moved away and its name given to
 // `replace`'s file: a path-based step after that would write or read the attacker's file.
 void SwapTempFiles(World& w, const std::function<void(const std::wstring& path)>& replace) {
@@ -262,11 +228,6 @@ std::vector<Attack> Attacks() {
       if (index >= start) act(w);
     };
   };
-  auto once = [](std::function<void(World&)> act) {
-    return [act](World& w, int index, int start) {
-      if (index == start) act(w);
-    };
-  };
   const Bytes other = FixtureFont(kJobFontFullName, kJobFontRevision + 1, 9, "Licence A");
   std::vector<Attack> attacks;
   attacks.push_back({"the job's temporary files swapped for hard links to a font of the system's",
@@ -283,36 +244,24 @@ std::vector<Attack> Attacks() {
                      }),
                      {}});
   attacks.push_back({"every name the temporary folder could be asked for taken by a link",
-                     once([](World& w) {
+                     Once([](World& w) {
                        for (int r = 0; r < 255; ++r) {
                          w.m.MakeLink(kTempFolderPath + L"\\1700000000" + std::to_wstring(r),
                                       L"C:\\Secret\\keep.dat", kTagSymlink, false);
                        }
                      }),
                      {}});
-  attacks.push_back({"the folder swapped for a junction to a folder of the same font",
-                     once([](World& w) {
-                       if (w.m.RenameAs(Actor::kAttacker, kFolderPath, L"C:\\Users\\u\\Moved")) {
-                         w.m.MakeLink(kFolderPath, L"C:\\Secret", kTagMountPoint, true);
-                       }
-                     }),
-                     {}});
-  attacks.push_back({"the font swapped for a symbolic link to a copy elsewhere",
-                     once([](World& w) {
-                       if (w.m.RenameAs(Actor::kAttacker, kFontPath, kFolderPath + L"\\away")) {
-                         w.m.MakeLink(kFontPath, L"C:\\Secret\\font.otf", kTagSymlink, false);
-                       }
-                     }),
-                     {L"away"}});
+  attacks.push_back(FolderSwappedForAJunctionToTheSameFont());
+  attacks.push_back(FontSwappedForASymbolicLinkElsewhere());
   attacks.push_back({"the font's name given to another valid font",
-                     once([other](World& w) {
+                     Once([other](World& w) {
                        if (w.m.RenameAs(Actor::kAttacker, kFontPath, kFolderPath + L"\\away")) {
                          w.m.MakeFile(kFontPath, other);
                        }
                      }),
                      {L"away"}});
   attacks.push_back({"a reader holding the font without sharing deletion",
-                     once([](World& w) {
+                     Once([](World& w) {
                        w.m.OpenAs(Actor::kHolder, kFontPath, FILE_READ_DATA | SYNCHRONIZE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, true);
                      }),

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/private_profile.h"
-
 namespace refontis::test {
 namespace {
 
@@ -244,24 +242,6 @@ int FakePlatform::GetDriveType(const std::string& root) {
     if (r == root) return type;
   }
   return platform::kDriveNoRootDir;
-}
-
-std::string FakePlatform::GetPrivateProfileString(const std::string& section,
-                                                  const std::string& key,
-                                                  const std::string& fallback, size_t bufferSize,
-                                                  const std::string& path) {
-  auto it = files.find(path);
-  const auto profile = platform::PrivateProfile::Parse(
-      it == files.end() ? std::span<const uint8_t>() : std::span<const uint8_t>(it->second));
-  return profile.GetString(section, key, fallback, bufferSize);
-}
-
-int FakePlatform::GetPrivateProfileInt(const std::string& section, const std::string& key,
-                                       int fallback, const std::string& path) {
-  auto it = files.find(path);
-  const auto profile = platform::PrivateProfile::Parse(
-      it == files.end() ? std::span<const uint8_t>() : std::span<const uint8_t>(it->second));
-  return profile.GetInt(section, key, fallback);
 }
 
 std::optional<std::span<const uint8_t>> FakePlatform::FindResource(std::string_view type, int id) {

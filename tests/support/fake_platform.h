@@ -30,11 +30,6 @@ class FakePlatform : public platform::Platform {
   std::optional<std::vector<platform::FolderEntry>> ListFolder(const std::string& folder) override;
   std::optional<std::vector<std::string>> LogicalDriveRoots() override;
   int GetDriveType(const std::string& root) override;
-  std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                      const std::string& fallback, size_t bufferSize,
-                                      const std::string& path) override;
-  int GetPrivateProfileInt(const std::string& section, const std::string& key, int fallback,
-                           const std::string& path) override;
   int64_t Time() override {
     Called();
     return now;
@@ -129,7 +124,7 @@ class FakePlatform : public platform::Platform {
   std::set<std::string> inUse;             // ReplaceWith finds the installed file in use
   // The installed file's folder is on this file system, whose rename is not one crash-safe step.
   std::map<std::string, std::string> nonAtomicVolumes;
-  std::set<std::string> failingSchedules;  // ReplaceAtRestart fails
+  std::set<std::string> failingSchedules;      // ReplaceAtRestart fails
   std::map<std::string, int> failCreatesFrom;  // the k-th and later CreateForWrite of a path fail
   std::map<std::string, int> failSwapsFrom;    // the k-th and later ReplaceWith of a path fail
   std::set<std::string> failingCloses;         // Close of a file created at this path fails

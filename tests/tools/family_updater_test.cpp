@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "app/dialog_resources.h"
-#include "app/refontis_app.h"
-#include "platform/posix/appended_lookup.h"
 #include "run_flow_fixture.h"
 #include "search/folder_check_ctrl.h"
+#include "support/made_updater_fixture.h"
 
 namespace refontis {
 namespace {
@@ -28,27 +27,18 @@ constexpr char kUpright[] = "RefontisLibris-Bold";
 constexpr char kItalic[] = "RefontisLibris-BoldIt";
 constexpr char kLong[] = "RefontisLibris-ExtraLightIt";  // "Refontis Libris ExtraLight Italic"
 
-test::Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return test::Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using test::ReadBytes;
 
-class FamilyUpdater : public ::testing::Test {
+class FamilyUpdater : public test::MadeUpdaterTest {
  protected:
   void SetUp() override {
     const char* fonts = std::getenv("REFONTIS_FAMILY_FONTS");
     ASSERT_NE(fonts, nullptr) << "REFONTIS_FAMILY_FONTS must name the family's maker folder";
     maker_ = fonts;
     ASSERT_TRUE(fs::exists(maker_ / "updater.ini")) << maker_;
-    char pattern[] = "/tmp/refontis-family-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    work_ = pattern;
-    const std::string command = std::string(REFONTIS_TOOL) + " make-updater --program " +
-                                REFONTIS_PROGRAM + " " + maker_.string() + " " +
-                                (work_ / "out").string() + " >" + (work_ / "summary").string();
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_NO_FATAL_FAILURE(MakeWorkFolder("refontis-family"));
+    MakeUpdater(maker_, (work_ / "summary").string());
   }
-  void TearDown() override { fs::remove_all(work_); }
 
   test::Bytes Old(const char* stem) const {
     return ReadBytes(maker_ / "old" / (stem + std::string(".otf")));
@@ -57,7 +47,7 @@ class FamilyUpdater : public ::testing::Test {
     return ReadBytes(maker_ / "new" / (stem + std::string(".otf")));
   }
 
-  fs::path maker_, work_;
+  fs::path maker_;
 };
 
 TEST_F(FamilyUpdater, EveryCopyOfEachFaceIsRevisedToItsOwnNewFont) {
@@ -74,9 +64,7 @@ TEST_F(FamilyUpdater, EveryCopyOfEachFaceIsRevisedToItsOwnNewFont) {
 
   test::ResetControllers();
   test::FakePlatform platform;
-  ASSERT_TRUE(
-      platform::LoadAppendedResources((work_ / "out" / "refontis").string(), platform.resources))
-      << "the made updater carries no data of its own";
+  ASSERT_NO_FATAL_FAILURE(LoadMadeData(platform));
   platform.drives = {{"/", platform::kDriveFixed}};
   struct Installed {
     std::string path;
@@ -103,13 +91,9 @@ TEST_F(FamilyUpdater, EveryCopyOfEachFaceIsRevisedToItsOwnNewFont) {
   for (const Installed& file : installed) platform.files[file.path] = *file.font;
 
   test::ScriptedUi ui;
-  ui.Answer(app::kStartDialog, app::kIdOk);
-  ui.Answer(app::kMainDialog, app::kIdOk);
-  ui.Answer(app::kNormalEndDialog, app::kIdCancel);
-  app::CRefontisApp application(ui, platform);
-  bool ran = false;
-  EXPECT_FALSE(application.InitInstance(&ran));
-  EXPECT_TRUE(ran);
+  const test::WholeRun run = test::RunOkOkCancel(ui, platform);
+  EXPECT_FALSE(run.initInstance);
+  EXPECT_TRUE(run.ran);
   EXPECT_EQ(ui.ModalTemplates(),
             (std::vector<int>{app::kStartDialog, app::kMainDialog, app::kNormalEndDialog}));
 

@@ -4,19 +4,17 @@
 // download files of the maker's product codes, not those of the demo's.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "app/dialog_resources.h"
-#include "app/refontis_app.h"
 #include "app/start_page_titles.h"
-#include "platform/posix/appended_lookup.h"
 #include "platform/text_encoding.h"
 #include "run_flow_fixture.h"
 #include "search/folder_check_ctrl.h"
+#include "support/made_updater_fixture.h"
+#include "support/utf8_text.h"
 
 namespace refontis {
 namespace {
@@ -34,20 +32,13 @@ constexpr char kDownloads[] = "/home/a/Quillane/Fonts/Download/add/";
 const std::vector<std::string> kMakersFiles = {"12345", "67890"};
 const std::vector<std::string> kOtherFiles = {"40101", "1234", "54321"};
 
-// The sources compile to code-page-932 texts; the maker writes UTF-8.
-std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+using test::ReadBytes;
+using test::Utf8;
 
-test::Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return test::Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-class MakerFolderRun : public ::testing::Test {
+class MakerFolderRun : public test::MadeUpdaterTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/refontis-maker-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    work_ = pattern;
+    ASSERT_NO_FATAL_FAILURE(MakeWorkFolder("refontis-maker"));
     const fs::path fonts = fs::path(REFONTIS_SOURCE_DIR) / "data" / "fonts";
     fs::create_directories(work_ / "maker" / "old");
     fs::create_directories(work_ / "maker" / "new");
@@ -67,19 +58,13 @@ class MakerFolderRun : public ::testing::Test {
       ini << "title" << i + 1 << "=" << titles_[i] << "\n";
     ini << "products=" << kProducts << "\ndate=2027-01-15\n";
     ini.close();
-    const std::string command = std::string(REFONTIS_TOOL) + " make-updater --program " +
-                                REFONTIS_PROGRAM + " " + (work_ / "maker").string() + " " +
-                                (work_ / "out").string() + " >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    MakeUpdater(work_ / "maker", "/dev/null");
   }
-  void TearDown() override { fs::remove_all(work_); }
 
   // Registers the resources the made Linux updater carries, through its own lookup, and checks
   // them against out/resources.list.
   void Embed(test::FakePlatform& platform) {
-    ASSERT_TRUE(
-        platform::LoadAppendedResources((work_ / "out" / "refontis").string(), platform.resources))
-        << "the made updater carries no data of its own";
+    ASSERT_NO_FATAL_FAILURE(LoadMadeData(platform));
     std::ifstream list(work_ / "out" / "resources.list");
     std::string line;
     while (std::getline(list, line)) {
@@ -104,7 +89,6 @@ class MakerFolderRun : public ::testing::Test {
     for (const auto& name : kOtherFiles) platform.files[kDownloads + name] = {7};
   }
 
-  fs::path work_;
   std::vector<std::string> titles_;  // UTF-8
   std::vector<int> resourceIds_;
 };
@@ -126,13 +110,9 @@ TEST_F(MakerFolderRun, ItsResourcesReviseExactlyTheMakersFontsAndShowItsTitles) 
   PlaceDownloads(platform);
 
   test::ScriptedUi ui;
-  ui.Answer(app::kStartDialog, app::kIdOk);
-  ui.Answer(app::kMainDialog, app::kIdOk);
-  ui.Answer(app::kNormalEndDialog, app::kIdCancel);
-  app::CRefontisApp application(ui, platform);
-  bool ran = false;
-  EXPECT_FALSE(application.InitInstance(&ran));
-  EXPECT_TRUE(ran);
+  const test::WholeRun run = test::RunOkOkCancel(ui, platform);
+  EXPECT_FALSE(run.initInstance);
+  EXPECT_TRUE(run.ran);
   ASSERT_EQ(ui.ModalTemplates(),
             (std::vector<int>{app::kStartDialog, app::kMainDialog, app::kNormalEndDialog}));
   std::string left;

@@ -176,7 +176,7 @@ TEST_F(RealFontUpdateTest, AnInstalledOldFontIsFoundAndRevisedToTheNewFontsTable
   EXPECT_EQ(test::SumWords(revised), 0xB1B0AFBAu);
   EXPECT_TRUE(ReadFile(drive_ + "opt/locked/" + stem + ".otf") == oldFont);
 
-  EXPECT_EQ(FilesIn(temp_).size(), 1u) << "only the configuration copy";
+  EXPECT_TRUE(FilesIn(temp_).empty()) << "the temporary folder holds nothing of the run";
   test::ResetSingletons();
   EXPECT_TRUE(FilesIn(temp_).empty());
 }

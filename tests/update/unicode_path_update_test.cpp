@@ -11,16 +11,13 @@
 #include "otf/open_type_manager.h"
 #include "platform/text_encoding.h"
 #include "search/product_patches.h"
+#include "support/utf8_text.h"
 #include "update/posix_swap_fixture.h"
 
 namespace refontis {
 namespace {
 
-// The compiler's own UTF-8 form of a text: the names as a Linux file system holds them.
-template <size_t N>
-std::string Utf8(const char8_t (&text)[N]) {
-  return std::string(reinterpret_cast<const char*>(text), N - 1);
-}
+using test::Utf8;  // the names as a Linux file system holds them
 
 // The real platform with one sandbox folder as its only fixed drive.
 class SandboxPlatform : public test::SwapPlatform {

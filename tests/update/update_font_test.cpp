@@ -64,6 +64,13 @@ class UpdateFontTest : public ::testing::Test {
   void SetUp() override { test::ResetSingletons(); }
   void TearDown() override { test::ResetSingletons(); }
 
+  // A fresh machine for the next case of a table: no controllers, a new platform, no reports.
+  void StartOver() {
+    test::ResetSingletons();
+    platform = test::FakePlatform();
+    progress = ProgressRecorder{};
+  }
+
   // Embeds `patch` as the only configured patch, creates the search controller (and with it the
   // configuration copy) and installs the old font.
   void Prepare(const Bytes& patch) {
@@ -91,12 +98,11 @@ class UpdateFontTest : public ::testing::Test {
         &RecordProgress, &progress, count, index);
   }
 
-  // The files of the temporary folder, the configuration copy aside.
+  // The files of the temporary folder.
   std::set<std::string> TempFiles() {
     std::set<std::string> names;
-    const std::string config = CResFileCtrl::Instance(platform).ConfigurationPath();
     for (const auto& [p, bytes] : platform.files) {
-      if (!platform.tempFolder.empty() && p.rfind(platform.tempFolder, 0) == 0 && p != config) {
+      if (!platform.tempFolder.empty() && p.rfind(platform.tempFolder, 0) == 0) {
         names.insert(p);
       }
     }
@@ -592,9 +598,7 @@ TEST_F(SafeReplaceTest, AFaultAtAnyStepLeavesTheOldOrTheRevisedFontAndNoStagingF
   leftBySwap.back() ^= 0xFF;
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ResetSingletons();
-    platform = test::FakePlatform();
-    progress = ProgressRecorder{};
+    StartOver();
     Prepare();
     const auto before = FilesBesideTheFont();
     c.inject(platform, path, StagingPath());
@@ -673,9 +677,7 @@ TEST_F(SafeReplaceTest, AnotherValidFontPassesNoCheck) {
   ASSERT_EQ(SumOfWords(oldFont), SumOfWords(revised));
   for (const ContentCase& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ResetSingletons();
-    platform = test::FakePlatform();
-    progress = ProgressRecorder{};
+    StartOver();
     Prepare();
     c.inject(platform, path, StagingPath());
 
@@ -748,9 +750,7 @@ TEST_F(SafeReplaceTest, APowerCutAfterAnyCallLeavesTheOldOrTheRevisedFont) {
     std::vector<std::string> states;
     for (int cut = 0;; ++cut) {
       SCOPED_TRACE(std::string(c.name) + ", cut after call " + std::to_string(cut));
-      test::ResetSingletons();
-      platform = test::FakePlatform();
-      progress = ProgressRecorder{};
+      StartOver();
       Prepare();
       c.inject(platform, path, StagingPath());
       platform.MakeAllDurable();
@@ -816,9 +816,7 @@ TEST_F(SafeReplaceTest, AScheduledSwapOutlivesASecondRunBeforeTheRestart) {
   };
   for (const SecondRun& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ResetSingletons();
-    platform = test::FakePlatform();
-    progress = ProgressRecorder{};
+    StartOver();
     Prepare();
     const auto before = FilesBesideTheFont();
     platform.inUse.insert(path);
@@ -888,9 +886,7 @@ TEST_F(SafeReplaceTest, StagingFilesAreNamedAfterTheNameTheFolderKnows) {
   };
   for (const auto& [what, leaf] : cases) {
     SCOPED_TRACE(what);
-    test::ResetSingletons();
-    platform = test::FakePlatform();
-    progress = ProgressRecorder{};
+    StartOver();
     Prepare();
     const std::string real = folder + leaf;
     platform.files.erase(path);
@@ -971,10 +967,8 @@ TEST_F(SafeReplaceTest, ALinkSwappedInAfterTheLoadIsNeverWrittenThrough) {
   for (const LinkCase& c : cases) {
     for (int step : {30, 90}) {
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(step));
-      test::ResetSingletons();
-      platform = test::FakePlatform();
+      StartOver();
       platform.style = platform::PathStyle::kWindowsCp932;
-      progress = ProgressRecorder{};
       Prepare();
       platform.files[font] = oldFont;
       platform.files[victim] = victimBytes;

@@ -6,7 +6,6 @@
 
 #include "app/deploy/deployment.h"
 #include "app/terminal/terminal_ui.h"
-#include "config/res_file_ctrl.h"
 #include "platform/embedded_resources.h"
 #include "platform/posix/posix_platform.h"
 
@@ -16,12 +15,6 @@ int main(int argc, char** argv) {
   refontis::RegisterEmbeddedResources(platform.Resources());
   // The terminal is taken only when the first dialog is shown: a quiet run never takes it.
   refontis::app::TerminalUi ui;
-  ui.SetCleanupFileProvider([] {
-    return refontis::CResFileCtrl::HasInstance()
-               ? refontis::CResFileCtrl::Instance(refontis::platform::NativePlatform())
-                     .ConfigurationPath()
-               : std::string();
-  });
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return refontis::app::deploy::RunProgram(arguments, refontis::app::deploy::SwitchStyle::kPosix,
                                            ui, platform);

@@ -19,13 +19,11 @@
 namespace refontis::app {
 namespace {
 
-// What a signal handler may still do: restore the terminal and remove one file.
+// What a signal handler may still do: restore the terminal.
 volatile sig_atomic_t g_screenTaken = 0;
-char g_cleanupPath[4096] = {};
 
 void OnTerminatingSignal(int signal) {
   if (g_screenTaken != 0) endwin();
-  if (g_cleanupPath[0] != '\0') unlink(g_cleanupPath);
   _exit(128 + signal);
 }
 
@@ -199,16 +197,6 @@ TerminalUi::TerminalUi() = default;
 
 TerminalUi::~TerminalUi() { RestoreAtExit(); }
 
-void TerminalUi::SetCleanupFileProvider(std::function<std::string()> provider) {
-  cleanupProvider_ = std::move(provider);
-}
-
-void TerminalUi::RefreshCleanupFile() {
-  if (!cleanupProvider_) return;
-  const std::string path = cleanupProvider_();
-  std::strncpy(g_cleanupPath, path.c_str(), sizeof g_cleanupPath - 1);
-}
-
 void TerminalUi::Start() {
   if (started_) return;
   started_ = true;
@@ -304,18 +292,15 @@ bool TerminalUi::HandleKey(int key) {
 
 int TerminalUi::RunModal(int templateId, DialogEvents& events, DialogWindow*) {
   Start();
-  RefreshCleanupFile();
   TerminalWindow window(*this, templateId, events, true);
   stack_.push_back(&window);
   events.OnInitDialog(window);
-  RefreshCleanupFile();
   if (!window.Ended()) window.Show(true);
   timeout(250);
   while (!window.Ended()) {
     Redraw();
     const int key = getch();
     if (key != ERR) HandleKey(key);
-    RefreshCleanupFile();
   }
   return window.Result();
 }
@@ -330,7 +315,6 @@ std::unique_ptr<DialogWindow> TerminalUi::CreateModeless(int templateId, DialogE
 }
 
 void TerminalUi::PumpMessages() {
-  RefreshCleanupFile();
   if (!started_) return;
   timeout(0);
   for (int key = getch(); key != ERR; key = getch()) HandleKey(key);

@@ -2,7 +2,6 @@
 // out from its template.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +17,6 @@ class TerminalUi : public Ui {
   TerminalUi();
   ~TerminalUi() override;
 
-  // A file to remove when the program is ended by a signal (the temporary configuration); asked
-  // for again at every dialog and every pump, since it appears only once the run has begun.
-  void SetCleanupFileProvider(std::function<std::string()> provider);
-
   int RunModal(int templateId, DialogEvents& events, DialogWindow* owner) override;
   std::unique_ptr<DialogWindow> CreateModeless(int templateId, DialogEvents& events,
                                                DialogWindow* owner) override;
@@ -34,13 +29,11 @@ class TerminalUi : public Ui {
 
  private:
   void Start();  // the screen is taken only when the first dialog appears
-  void RefreshCleanupFile();
   // Handles one key for the top window; true when a key was there.
   bool HandleKey(int key);
 
   bool started_ = false;
   std::vector<TerminalWindow*> stack_;  // bottom to top
-  std::function<std::string()> cleanupProvider_;
 };
 
 }  // namespace refontis::app

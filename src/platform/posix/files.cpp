@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/posix/posix_platform.h"
-#include "platform/private_profile.h"
 #include "platform/text_encoding.h"
 
 namespace refontis::platform {
@@ -138,22 +137,6 @@ std::optional<std::vector<FolderEntry>> PosixPlatform::ListFolder(const std::str
   }
   ::close(fd);
   return entries;
-}
-
-std::string PosixPlatform::GetPrivateProfileString(const std::string& section,
-                                                   const std::string& key,
-                                                   const std::string& fallback, size_t bufferSize,
-                                                   const std::string& path) {
-  const auto bytes = ReadWholeFile(*this, path, ShareMode::kShared, 0);
-  const PrivateProfile profile = bytes ? PrivateProfile::Parse(*bytes) : PrivateProfile::Parse({});
-  return profile.GetString(section, key, fallback, bufferSize);
-}
-
-int PosixPlatform::GetPrivateProfileInt(const std::string& section, const std::string& key,
-                                        int fallback, const std::string& path) {
-  const auto bytes = ReadWholeFile(*this, path, ShareMode::kShared, 0);
-  const PrivateProfile profile = bytes ? PrivateProfile::Parse(*bytes) : PrivateProfile::Parse({});
-  return profile.GetInt(section, key, fallback);
 }
 
 int64_t PosixPlatform::Time() { return static_cast<int64_t>(std::time(nullptr)); }

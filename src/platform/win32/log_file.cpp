@@ -155,8 +155,8 @@ bool Win32Platform::AppendToFile(const std::string& path, std::span<const uint8_
 
 std::string Win32Platform::LogFolder() { return LogFolderWith(SystemFileCalls()); }
 
-// The configuration's copy is read back by path, so it lies where the log does: a folder no
-// standard user may write, not SYSTEM's temporary folder of old that every user may fill.
+// An elevated program's temporary files lie where its log does: in a folder no standard user may
+// write, not in SYSTEM's temporary folder of old that every user may fill.
 std::string Win32Platform::TempFolder() { return LogFolderWith(SystemFileCalls()); }
 
 }  // namespace refontis::platform

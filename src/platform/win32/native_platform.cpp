@@ -3,7 +3,6 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/private_profile.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
@@ -71,27 +70,6 @@ std::string WithBackslash(std::string path) {
 
 // A wide name of the system as the platform gives paths: in the system form.
 std::string FromWide(const wchar_t* wide) { return WideToSystemForm(std::wstring(wide)); }
-
-// Code page 932 text from UTF-16 that was read from a code page 932 file; empty when none.
-std::string Cp932FromWide(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int size = static_cast<int>(wide.size());
-  const int n = WideCharToMultiByte(932, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(932, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-// The profile calls read a file that is not Unicode in the system's code page; the program's
-// profiles are code page 932 texts. Under another code page (1252, 936, 65001) they are read as
-// the calls read them under 932, by the program's own reader; nothing under 932.
-std::optional<PrivateProfile> Cp932ProfileUnderOtherCodePage(Platform& platform,
-                                                             const std::string& path) {
-  if (GetACP() == 932) return std::nullopt;
-  const auto bytes = ReadWholeFile(platform, path, ShareMode::kShared, 0);
-  return bytes ? PrivateProfile::Parse(*bytes) : PrivateProfile::Parse({});
-}
 
 }  // namespace
 
@@ -166,67 +144,11 @@ int Win32Platform::GetDriveType(const std::string& root) {
   return wide ? static_cast<int>(GetDriveTypeW(wide->c_str())) : DRIVE_NO_ROOT_DIR;
 }
 
-std::string Win32Platform::GetPrivateProfileString(const std::string& section,
-                                                   const std::string& key,
-                                                   const std::string& fallback, size_t bufferSize,
-                                                   const std::string& path) {
-  if (bufferSize == 0) return {};
-  if (const auto profile = Cp932ProfileUnderOtherCodePage(*this, path)) {
-    return profile->GetString(section, key, fallback, bufferSize);
-  }
-  const auto widePath = SystemFormToWide(path);
-  if (!widePath) return {};
-  // A file whose path code page 932 holds is read as it always was; only another path (a temporary
-  // folder below a profile named outside code page 932) takes the wide call.
-  if (const auto cp932Path = WideToCp932Exact(*widePath);
-      cp932Path && widePath->size() < MAX_PATH) {
-    std::vector<char> buffer(bufferSize, '\0');
-    const DWORD n =
-        GetPrivateProfileStringA(section.c_str(), key.c_str(), fallback.c_str(), buffer.data(),
-                                 static_cast<DWORD>(bufferSize), cp932Path->c_str());
-    return std::string(buffer.data(), n);
-  }
-  const auto wideSection = Cp932ToWide(section);
-  const auto wideKey = Cp932ToWide(key);
-  const auto wideFallback = Cp932ToWide(fallback);
-  if (!wideSection || !wideKey || !wideFallback) return {};
-  std::vector<wchar_t> buffer(bufferSize, L'\0');
-  const DWORD n =
-      GetPrivateProfileStringW(wideSection->c_str(), wideKey->c_str(), wideFallback->c_str(),
-                               buffer.data(), static_cast<DWORD>(bufferSize), widePath->c_str());
-  std::string text = Cp932FromWide(std::wstring(buffer.data(), n));
-  // As the narrow call: at most bufferSize - 1 bytes, never half a character.
-  size_t keep = 0;
-  for (size_t at = 0; at < text.size();) {
-    const auto c = static_cast<unsigned char>(text[at]);
-    const size_t len = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
-    if (at + len > bufferSize - 1) break;
-    at += len;
-    keep = at;
-  }
-  text.resize(keep);
-  return text;
-}
-
-int Win32Platform::GetPrivateProfileInt(const std::string& section, const std::string& key,
-                                        int fallback, const std::string& path) {
-  if (const auto profile = Cp932ProfileUnderOtherCodePage(*this, path)) {
-    return profile->GetInt(section, key, fallback);
-  }
-  const auto widePath = SystemFormToWide(path);
-  const auto wideSection = Cp932ToWide(section);
-  const auto wideKey = Cp932ToWide(key);
-  if (!widePath || !wideSection || !wideKey) return fallback;
-  return static_cast<int>(
-      GetPrivateProfileIntW(wideSection->c_str(), wideKey->c_str(), fallback, widePath->c_str()));
-}
-
 int64_t Win32Platform::Time() { return static_cast<int64_t>(std::time(nullptr)); }
 
 int Win32Platform::Rand() { return std::rand(); }
 
-std::optional<std::span<const uint8_t>> Win32Platform::FindResource(std::string_view type,
-                                                                    int id) {
+std::optional<std::span<const uint8_t>> Win32Platform::FindResource(std::string_view type, int id) {
   return payload_.Find(type, id, ModuleResource);
 }
 

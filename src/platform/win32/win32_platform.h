@@ -28,11 +28,6 @@ class Win32Platform : public Platform {
   std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder) override;
   std::optional<std::vector<std::string>> LogicalDriveRoots() override;
   int GetDriveType(const std::string& root) override;
-  std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                      const std::string& fallback, size_t bufferSize,
-                                      const std::string& path) override;
-  int GetPrivateProfileInt(const std::string& section, const std::string& key, int fallback,
-                           const std::string& path) override;
   int64_t Time() override;
   int Rand() override;
   std::optional<std::span<const uint8_t>> FindResource(std::string_view type, int id) override;

@@ -176,7 +176,8 @@ class DocumentedWindows {
   void CloseAs(HANDLE h);
   void CloseAllOf(Actor actor);
   // Renames by path (open with DELETE, rename, close), as any process may; false when refused.
-  bool RenameAs(Actor actor, const std::wstring& from, const std::wstring& to);
+  bool RenameAs(Actor actor, const std::wstring& from, const std::wstring& to,
+                bool replaceExisting = false);
   bool DeleteAs(Actor actor, const std::wstring& path);
   // Holds the file for the system process as a loaded font.
   void LoadFont(const std::wstring& path);

@@ -10,8 +10,6 @@
 namespace refontis::test::win32_model {
 namespace {
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 std::optional<Bytes> LiveContent(const World& w, const std::wstring& name) {
   const auto node = w.m.EntryOf(w.folder, name);
   if (!node) return std::nullopt;
@@ -78,6 +76,11 @@ std::unique_ptr<World> MakeWorld(const std::function<void(World&)>& adjust) {
   m.StartRecording();
   return w;
 }
+
+const Machine kMachines[2] = {
+    {"an ordinary font", nullptr},
+    {"a font the System process has loaded", [](World& w) { w.m.LoadFont(kFontPath); }},
+};
 
 JobResult RunJob(World& w) {
   ModelBinding binding(w.m);
@@ -179,14 +182,13 @@ std::vector<std::string> Judge(World& w, const JobResult& result,
     return std::find(list.begin(), list.end(), name) != list.end();
   };
   for (const auto& name : names) {
-    if (!among(w.namesAtStart, name) && !among(attackerNames, name) &&
-        !IsStagingNameOf(Narrow(name), kFontName)) {
+    if (!among(w.namesAtStart, name) && !among(attackerNames, name) && !IsOurStaging(name)) {
       faults.push_back("left " + Narrow(name) + " beside the font");
     }
   }
   for (const auto& name : w.namesAtStart) {
-    if (!among(names, name) && !IsStagingNameOf(Narrow(name), kFontName) &&
-        !among(attackerNames, name) && name != L"font.otf") {
+    if (!among(names, name) && !IsOurStaging(name) && !among(attackerNames, name) &&
+        name != L"font.otf") {
       faults.push_back(Narrow(name) + " is gone");
     }
   }
@@ -225,7 +227,7 @@ std::vector<std::string> Judge(World& w, const JobResult& result,
   }
   if (!attackerFile) {
     for (const auto& name : NamesIn(w)) {
-      if (IsStagingNameOf(Narrow(name), kFontName)) {
+      if (IsOurStaging(name)) {
         faults.push_back("a later run left " + Narrow(name));
       }
     }
@@ -246,6 +248,56 @@ std::vector<std::string> PowerCutFaults(const World& w) {
     }
   }
   return faults;
+}
+
+std::vector<std::string> CallsOfAPlainJob(const std::function<void(World&)>& adjust) {
+  auto w = MakeWorld(adjust);
+  RunJob(*w);
+  return w->m.callLog;
+}
+
+std::function<void(World&, int, int)> Once(std::function<void(World&)> act) {
+  return [act](World& w, int index, int start) {
+    if (index == start) act(w);
+  };
+}
+
+Attack FolderSwappedForAJunctionToTheSameFont() {
+  return {"the folder swapped for a junction to a folder of the same font",
+          Once([](World& w) {
+            if (w.m.RenameAs(Actor::kAttacker, kFolderPath, L"C:\\Users\\u\\Moved")) {
+              w.m.MakeLink(kFolderPath, L"C:\\Secret", kTagMountPoint, true);
+            }
+          }),
+          {}};
+}
+
+Attack FontSwappedForASymbolicLinkElsewhere() {
+  return {"the font swapped for a symbolic link to a copy elsewhere",
+          Once([](World& w) {
+            if (w.m.RenameAs(Actor::kAttacker, kFontPath, kFolderPath + L"\\away")) {
+              w.m.MakeLink(kFontPath, L"C:\\Secret\\font.otf", kTagSymlink, false);
+            }
+          }),
+          {L"away"}};
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += "\n  " + line;
+  return text;
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+bool IsOurStaging(const std::wstring& name) { return IsStagingNameOf(Narrow(name), kFontName); }
+
+std::vector<std::wstring> StagingNames(const World& w) {
+  std::vector<std::wstring> names;
+  for (const auto& [key, entry] : w.m.Live().at(w.folder)) {
+    if (entry.node != w.leftover && IsOurStaging(entry.name)) names.push_back(entry.name);
+  }
+  return names;
 }
 
 }  // namespace refontis::test::win32_model

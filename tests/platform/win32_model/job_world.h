@@ -3,6 +3,7 @@
 // back-end's real code with the model behind its file calls.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,13 @@ struct World {
 // another folder and font as the ones the given path leads to).
 std::unique_ptr<World> MakeWorld(const std::function<void(World&)>& adjust = {});
 
+// The machines every job runs on: an ordinary font, and one the System process has loaded.
+struct Machine {
+  const char* name;
+  std::function<void(World&)> adjust;
+};
+extern const Machine kMachines[2];
+
 // What the job came to: not opened (-1), refused as another font (-2), or the update's code
 // for the swap (0 replaced or scheduled, 10 swap failed, 11 no staging file).
 struct JobResult {
@@ -48,6 +56,23 @@ struct JobResult {
   std::optional<SwapOutcome> outcome;
 };
 JobResult RunJob(World& w);
+
+// The names of the file calls of a job that meets no fault and no attacker, in order.
+std::vector<std::string> CallsOfAPlainJob(const std::function<void(World&)>& adjust = {});
+
+// Another process acting against the job: `step` runs before every call with the call's index
+// and the index the attack starts at; `names` are what it leaves in the font's folder.
+struct Attack {
+  std::string name;
+  std::function<void(World&, int index, int start)> step;
+  std::vector<std::wstring> names;
+};
+// A step taken once, before the call the attack starts at.
+std::function<void(World&, int, int)> Once(std::function<void(World&)> act);
+// The folder swapped for a junction to C:\Secret, where the same font lies.
+Attack FolderSwappedForAJunctionToTheSameFont();
+// The font swapped for a symbolic link to C:\Secret's copy.
+Attack FontSwappedForASymbolicLinkElsewhere();
 
 // Every broken promise after a job, as text (empty when it kept them all): the program wrote,
 // renamed or deleted nothing outside the font's folder nor any file of its own there but the
@@ -65,5 +90,14 @@ std::vector<std::string> Judge(World& w, const JobResult& result,
 // The states a power cut now could leave in which the installed name does not hold the whole
 // old or the whole revised font.
 std::vector<std::string> PowerCutFaults(const World& w);
+
+// Faults one under another, for a failure's message.
+std::string Join(const std::vector<std::string>& lines);
+// A model name as narrow text (the machine's names are ASCII).
+std::string Narrow(const std::wstring& text);
+// Whether `name` has the form of a staging file of the job's font.
+bool IsOurStaging(const std::wstring& name);
+// The staging files beside the font now, by name, but the leftover of an earlier run.
+std::vector<std::wstring> StagingNames(const World& w);
 
 }  // namespace refontis::test::win32_model

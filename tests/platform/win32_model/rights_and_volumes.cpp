@@ -75,12 +75,7 @@ bool DocumentedWindows::CreateAs(Actor actor, const std::wstring& path, const By
 }
 
 bool DocumentedWindows::ReplaceAs(Actor actor, const std::wstring& from, const std::wstring& to) {
-  HANDLE h = OpenAs(actor, from, DELETE | SYNCHRONIZE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const NTSTATUS s = Rename(*OpenOf(h), nullptr, L"\\??\\" + to, true);
-  CloseAs(h);
-  return s == 0;
+  return RenameAs(actor, from, to, true);
 }
 
 std::vector<NodeId> DocumentedWindows::OpenedBy(Actor actor) const {
