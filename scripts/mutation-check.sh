@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
 # Removes each guard in turn and checks that a test catches it: for every row of a mutation
 # table (scripts/mutations.tsv unless named), on a scratch copy of the working tree, the row's
-# exact text is replaced once, the row's test program is built and run with the row's filter,
-# and the run must fail; then the file is put back. Prints one line per row: the guard and the
-# tests that failed, or MISSED (the tests passed without the guard), NOT-APPLIED (the text is
-# not in the file exactly once) or NO-BUILD (the mutated tree does not build). Ends with 1
-# when any row is not caught.
+# exact text is replaced once, the row's tests are built and run (a GoogleTest program with a
+# filter, ctest tests by name, or a command such as a Wine test script), and the run must fail;
+# then the file is put back. Prints one line per row: the guard and what failed, or MISSED (the
+# tests passed without the guard), NOT-APPLIED (the text is not in the file exactly once) or
+# NO-BUILD (the mutated tree does not build). Ends with 1 when any row is not caught.
 #
 # Usage: scripts/mutation-check.sh [TABLE] [GUARD-REGEX]
-#   TABLE        tab-separated: guard, preset (release or mingw), file, text, replacement,
-#                test program (a build target), GoogleTest filter ("-" for all). In the text and
-#                the replacement, \n stands for a line break and \t for a tab; an empty
-#                replacement is written "-" (the text is removed).
+#   TABLE        tab-separated: guard, preset (release; mingw, the Windows build of the Wine
+#                mode; or mingw64, always the 64-bit one), file, text, replacement,
+#                test, argument. In the text and the replacement, \n stands for a line break
+#                and \t for a tab; an empty replacement is written "-" (the text is removed).
+#                The test is one of
+#                  PROGRAM       a GoogleTest program (a build target); the argument is its
+#                                filter ("-" for all);
+#                  ctest:REGEX   the ctest tests whose names match; the argument names the
+#                                targets built first ("-" for all);
+#                  sh:COMMAND    a command run by bash at the top of the scratch tree with
+#                                $PRESET, $BUILD (its build folder, relative) and $ARCH (i386 or
+#                                amd64) set; the argument names the targets built first ("-"
+#                                for none: the command builds what it needs, and a check that
+#                                the build runs is then the test).
 #   GUARD-REGEX  only the rows whose guard matches.
-# mingw rows run their program under Wine (32-bit prefix, or REFONTIS_WINE_MODE=64 for the
+# mingw rows run their tests under Wine (32-bit prefix, or REFONTIS_WINE_MODE=64 for the
 # mingw64 preset); they need the native tools of build/release (REFONTIS_HOST_TOOLS).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -67,25 +77,81 @@ configure() {  # preset
 }
 
 wine_ready=0
+wine_env() {  # the prefix the unit tests share, made on first use
+  export WINEPREFIX=$work/wine-$wine_preset WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINE=$wine_loader REFONTIS_WINE_MODE=$wine_mode
+  [ "$wine_ready" = 0 ] || return 0
+  [ -d "$WINEPREFIX/drive_c" ] ||
+    "$root/tests/wine/setup_prefix.sh" "$WINEPREFIX" "$work/wine-$wine_preset-d" keep-z \
+      >/dev/null 2>&1
+  "$wine_loader" wineboot </dev/null >/dev/null 2>&1 || true
+  sh "$root/tests/platform/make_wine_links.sh" >/dev/null 2>&1 || true
+  wine_ready=1
+}
+
+build() {  # preset output targets...; no targets: everything
+  local preset=$1 out=$2 targets=()
+  shift 2
+  [ $# = 0 ] || targets=(--target "$@")
+  (cd "$tree" && nice cmake --build --preset "$preset" -j2 "${targets[@]}") >"$out" 2>&1
+}
+
 run_program() {  # preset exe filter output
   local preset=$1 exe=$2 filter=$3 out=$4 args=()
   [ "$filter" = - ] || args=(--gtest_filter="$filter")
   if [ "$preset" = release ]; then
     (cd "$tree" && timeout 1200 "$exe" "${args[@]}") </dev/null >"$out" 2>&1
   else
-    export WINEPREFIX=$work/wine-$wine_preset WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    if [ "$wine_ready" = 0 ]; then
-      [ -d "$WINEPREFIX/drive_c" ] ||
-        "$root/tests/wine/setup_prefix.sh" "$WINEPREFIX" "$work/wine-$wine_preset-d" keep-z \
-          >/dev/null 2>&1
-      "$wine_loader" wineboot </dev/null >/dev/null 2>&1 || true
-      sh "$root/tests/platform/make_wine_links.sh" >/dev/null 2>&1 || true
-      wine_ready=1
-    fi
+    wine_env
     (cd "$tree" && timeout 1200 "$wine_loader" "$exe" "${args[@]}") </dev/null 2>&1 |
       tr -d '\r' >"$out"
     return "${PIPESTATUS[0]}"
   fi
+}
+
+run_ctest() {  # preset regex output
+  local preset=$1 regex=$2 out=$3
+  if [ "$preset" = release ]; then
+    (cd "$tree" && timeout 3600 ctest --test-dir "build/$preset" -R "$regex" --output-on-failure) \
+      </dev/null >"$out" 2>&1
+  else
+    wine_env
+    (cd "$tree" && LANG=ja_JP.UTF-8 timeout 3600 ctest --test-dir "build/$preset" -R "$regex" \
+      --output-on-failure) </dev/null >"$out" 2>&1
+  fi
+}
+
+run_command() {  # preset command output
+  local preset=$1 command=$2 out=$3 arch=i386
+  [ "$preset" = mingw64 ] && arch=amd64
+  [ "$preset" = release ] || wine_env
+  (cd "$tree" && PRESET=$preset BUILD=build/$preset ARCH=$arch timeout 3600 bash -c "$command") \
+    </dev/null >"$out" 2>&1
+}
+
+# What a failed run names: the failed GoogleTest cases, ctest's failed tests, or the command
+# and the last line it printed about a failure.
+failed_in() {  # kind test output
+  local kind=$1 test=$2 out=$3 names
+  case $kind in
+    gtest)
+      names=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\)\( (.*\|, .*\)\?$/\1/p' "$out" |
+        sort -u | paste -sd' ' -)
+      ;;
+    ctest)
+      names=$(sed -n '/The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \([^ ]*\) (.*/\1/p' \
+        "$out" | sort -u | paste -sd' ' -)
+      ;;
+    sh)
+      # A test script's own verdict, else the last line that is not the build tool's.
+      names=$(tr -d '\r' <"$out" | grep -E '^FAIL[ :]' | tail -1)
+      [ -n "$names" ] ||
+        names=$(tr -d '\r' <"$out" | grep -vE '^(\[[0-9]+/[0-9]+\]|FAILED:|ninja:|: &&|[[:space:]]*$)' |
+          tail -1)
+      names="${test%% *}: $(echo "$names" | cut -c1-200)"
+      ;;
+  esac
+  echo "${names:-the run failed (see $out)}"
 }
 
 # Replaces the row's text, which must occur exactly once; 3 when it does not.
@@ -122,23 +188,47 @@ while IFS=$'\t' read -r -u 3 guard preset file text replacement target filter ||
     verdict=NOT-APPLIED
   else
     configure "$preset"
-    if ! (cd "$tree" && nice cmake --build --preset "$preset" -j2 --target "$target") >"$log" 2>&1
-    then
+    case $target in
+      ctest:*) kind=ctest test=${target#ctest:} ;;
+      sh:*) kind=sh test=${target#sh:} ;;
+      *) kind=gtest test=$target ;;
+    esac
+    targets=()
+    if [ "$kind" = gtest ]; then
+      targets=("$target")
+    elif [ "$filter" != - ]; then
+      read -r -a targets <<<"$filter"
+    fi
+    if [ "$kind" = sh ] && [ "${#targets[@]}" = 0 ]; then
+      built=1
+    elif [ "$kind" = ctest ] && [ "${#targets[@]}" = 0 ]; then
+      build "$preset" "$log" && built=1 || built=0
+    else
+      build "$preset" "$log" "${targets[@]}" && built=1 || built=0
+    fi
+    if [ "$built" = 0 ]; then
       verdict=NO-BUILD
     else
-      exe=$(find "$tree/build/$preset" -type f \( -name "$target" -o -name "$target.exe" \) |
-        head -1)
-      if run_program "$preset" "$exe" "$filter" "$log"; then
+      case $kind in
+        gtest)
+          exe=$(find "$tree/build/$preset" -type f \( -name "$target" -o -name "$target.exe" \) |
+            head -1)
+          run_program "$preset" "$exe" "$filter" "$log" && passed=1 || passed=0
+          ;;
+        ctest) run_ctest "$preset" "$test" "$log" && passed=1 || passed=0 ;;
+        sh) run_command "$preset" "$test" "$log" && passed=1 || passed=0 ;;
+      esac
+      if [ "$kind" = ctest ] && grep -q 'No tests were found' "$log"; then
+        verdict=NO-TEST
+      elif [ "$passed" = 1 ]; then
         verdict=MISSED
       else
-        verdict=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\)\( (.*\|, .*\)\?$/\1/p' "$log" |
-          sort -u | paste -sd' ' -)
-        [ -n "$verdict" ] || verdict="the program failed (see $log)"
+        verdict=$(failed_in "$kind" "$test" "$log")
       fi
     fi
   fi
   cp "$root/$file" "$tree/$file"
-  case $verdict in MISSED | NOT-APPLIED | NO-BUILD) missed=$((missed + 1)) ;; esac
+  case $verdict in MISSED | NOT-APPLIED | NO-BUILD | NO-TEST) missed=$((missed + 1)) ;; esac
   results+=("$guard"$'\t'"$verdict")
   printf '%s\t%s\n' "$guard" "$verdict" >&2
 done 3<"$table"

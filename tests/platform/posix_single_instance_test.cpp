@@ -114,11 +114,16 @@ TEST_F(PlantedPlaces, NoLockIsTakenInAFolderOthersMayWriteOrThroughAPlantedName)
   ::chmod(own.c_str(), 0700);
   first.SetInstanceLockFolder(own);
   std::ofstream(root_ + "/target") << "x";
-  fs::create_symlink(root_ + "/target", own + "linked.EXE.lock");
+  std::ofstream(root_ + "/alone") << "x";  // one name: only the link itself may refuse it
+  fs::create_symlink(root_ + "/alone", own + "linked.EXE.lock");
+  fs::create_symlink(root_ + "/made-elsewhere", own + "dangling.EXE.lock");
   fs::create_hard_link(root_ + "/target", own + "second.EXE.lock");
   EXPECT_TRUE(first.AcquireSingleInstance("linked.EXE"));
+  EXPECT_TRUE(first.AcquireSingleInstance("dangling.EXE"));
   EXPECT_TRUE(first.AcquireSingleInstance("second.EXE"));
-  EXPECT_FALSE(Locked(root_ + "/target")) << "a planted name led the lock elsewhere";
+  EXPECT_FALSE(Locked(root_ + "/alone")) << "a planted link led the lock elsewhere";
+  EXPECT_FALSE(fs::exists(root_ + "/made-elsewhere")) << "a planted link made a file elsewhere";
+  EXPECT_FALSE(Locked(root_ + "/target")) << "a planted hard link led the lock elsewhere";
 
   // The premise: in its own folder a plain lock is taken, and holds a second copy off.
   EXPECT_TRUE(first.AcquireSingleInstance("plain.EXE"));

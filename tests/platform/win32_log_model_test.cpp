@@ -3,7 +3,9 @@
 // followed or appended to.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "win32_model/job_world.h"
 
@@ -71,6 +73,80 @@ TEST(Win32LogModel, NoNamePlantedUnderTheLogsIsAppendedTo) {
     }
     EXPECT_EQ(w.m.At(w.protectedFile).data, Pattern(5, 32)) << plant.name;
     EXPECT_EQ(w.m.OpenCount(Actor::kProgram), 0) << plant.name;
+  }
+}
+
+// The program's own log folder under ProgramData, where any user may create folders: one that
+// is already there is taken only when our side owns it and nobody else may change it.
+TEST(Win32LogModel, TheOwnLogFolderIsTakenOnlyWhenNobodyElseMayChangeIt) {
+  const std::wstring kFolder = L"C:\\ProgramData\\Refontis";
+  const std::wstring kElsewhere = L"C:\\ProgramData\\Elsewhere";
+  const std::wstring kSystem = L"S-1-5-18";
+  const std::vector<std::wstring> kOurs = {L"(A;OICI;FA;;;BA)", L"(A;OICI;FA;;;SY)"};
+  auto with = [&](std::vector<std::wstring> aces) {
+    aces.insert(aces.begin(), kOurs.begin(), kOurs.end());
+    return aces;
+  };
+  const struct {
+    const char* name;
+    std::function<void(DocumentedWindows&)> place;
+    bool taken;
+  } cases[] = {
+      {"made by the program: Administrators own it, only they and the system have rights",
+       [&](DocumentedWindows& m) {
+         m.SetSecurity(m.MakeFolder(kFolder), {kAdministrators, kSystem, true, kOurs});
+       },
+       true},
+      {"owned by the system, users may read it, everyone is denied writing",
+       [&](DocumentedWindows& m) {
+         m.SetSecurity(m.MakeFolder(kFolder),
+                       {kSystem, kSystem, true, with({L"(A;OICI;FR;;;BU)", L"(D;;FW;;;WD)"})});
+       },
+       true},
+      {"owned by a standard user who made it first",
+       [&](DocumentedWindows& m) {
+         m.SetSecurity(m.MakeFolder(kFolder), {kStandardUser, kSystem, true, kOurs});
+       },
+       false},
+      {"users may add files to it",
+       [&](DocumentedWindows& m) {
+         m.SetSecurity(m.MakeFolder(kFolder),
+                       {kAdministrators, kSystem, true, with({L"(A;OICI;0x2;;;BU)"})});
+       },
+       false},
+      {"everyone has full control",
+       [&](DocumentedWindows& m) {
+         m.SetSecurity(m.MakeFolder(kFolder),
+                       {kAdministrators, kSystem, false, with({L"(A;OICI;FA;;;WD)"})});
+       },
+       false},
+      {"a standard user may change its permissions",
+       [&](DocumentedWindows& m) {
+         m.SetSecurity(m.MakeFolder(kFolder), {kAdministrators, kSystem, true,
+                                               with({L"(A;;0x40000;;;" + kStandardUser + L")"})});
+       },
+       false},
+      {"a junction to a folder of ours, itself owned and guarded as ours",
+       [&](DocumentedWindows& m) {
+         m.SetSecurity(m.MakeFolder(kElsewhere), {kAdministrators, kSystem, true, kOurs});
+         m.SetSecurity(m.MakeLink(kFolder, kElsewhere, kTagMountPoint, true),
+                       {kAdministrators, kSystem, true, kOurs});
+       },
+       false},
+      {"a file under its name",
+       [&](DocumentedWindows& m) {
+         m.SetSecurity(m.MakeFile(kFolder, {}), {kAdministrators, kSystem, true, kOurs});
+       },
+       false},
+      {"nothing there", [](DocumentedWindows&) {}, false},
+  };
+  for (const auto& c : cases) {
+    DocumentedWindows m;
+    m.MakeFolder(L"C:\\ProgramData");
+    c.place(m);
+    ModelBinding binding(m);
+    EXPECT_EQ(platform::OwnLogFolderWith(ModelFileCalls(), kFolder), c.taken) << c.name;
+    EXPECT_EQ(m.OpenCount(Actor::kProgram), 0) << c.name;
   }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks a built refontis.exe from its own bytes, without Wine: the machine it is built for, a
 GUI program, imports from system DLLs only (a missing runtime DLL makes Windows refuse to start
-it), loaded from System32 only (its load configuration's DependentLoadFlags), and every
+it), loaded from System32 only (its load configuration's DependentLoadFlags) and the DLLs it
+loads later as well (its call that restricts the search), and every
 resource it must carry: the configuration, the patches (in its compressed payload, read with
 Python's lzma, or raw) and the product codes byte for byte as the build made them, the manifest
 for its architecture asking for administrator rights, dialogs,
@@ -132,6 +133,13 @@ def main():
         problems.append("the load configuration does not restrict the imports to System32 "
                         f"(DependentLoadFlags {flags if flags is None else hex(flags)})")
 
+    # Names loaded later by name: the program restricts its own search to System32, through a
+    # call it looks up by name (an import would keep a system without it from starting the
+    # program). Its name is in the image only when the program makes that call.
+    if b"SetDefaultDllDirectories\0" not in image.data:
+        problems.append("the program never looks up SetDefaultDllDirectories: its DLL search is "
+                        "not restricted")
+
     resources = image.resources()
     # The configuration and the patches travel in the compressed payload, unless made with --store.
     if ("PAYLOAD", 1) in resources:
@@ -174,7 +182,7 @@ def main():
         return 1
     print(f"ok   {exe}: {arch} GUI program, imports {', '.join(sorted(imports))}; "
           f"{expected} embedded files equal their sources, manifest, dialogs, strings, icon, version, "
-          "imports from System32 only")
+          "imports from System32 only, the DLL search restricted")
     return 0
 
 

@@ -4,7 +4,9 @@
 # when loaded. The premise: a program that does not restrict the search loads each. The program's
 # own restriction (loaddll.exe --restricted, the same code the program runs first) loads none,
 # nor does refontis.exe through a whole run. The load configuration that restricts the program's
-# own imports is checked in the image itself (check_exe.py): Wine 8 does not honour it.
+# own imports is checked in the image itself (check_exe.py): Wine 8 does not honour it. So is the
+# program's call that restricts the search: under Wine its run loads no DLL by name once it has
+# started, so the run would load no planted DLL without the call either.
 # Usage: dll_planting_test.sh MINGW_BUILD_DIR DATA_DIR ARTIFACT_DIR
 set -euo pipefail
 build=$(realpath "$1") data=$(realpath "$2") artifacts=$3

@@ -99,5 +99,9 @@ bool DeleteSeenFileWith(const FileCalls& calls, const SeenFile& seen);
 bool AppendLogWith(const FileCalls& calls, const std::wstring& path,
                    std::span<const uint8_t> bytes);
 std::string LogFolderWith(const FileCalls& calls);
+// Whether the program's own log folder (made under ProgramData where the system has no
+// GetTempPath2W) may hold the log: a folder, not a link, owned by our side and changeable by
+// nobody else.
+bool OwnLogFolderWith(const FileCalls& calls, const std::wstring& folder);
 
 }  // namespace refontis::platform

@@ -128,23 +128,24 @@ std::string LogFolderWith(const FileCalls& calls) {
   if (ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnFolderSecurity, SDDL_REVISION_1,
                                                            &descriptor, nullptr)) {
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    CreateDirectoryW(folder.c_str(), &attributes);  // or there already: checked below
+    CreateDirectoryW(folder.c_str(), &attributes);  // or there already: checked next
     LocalFree(descriptor);
   }
+  return OwnLogFolderWith(calls, folder) ? WithBackslash(folder) : std::string();
+}
+
+bool OwnLogFolderWith(const FileCalls& calls, const std::wstring& folder) {
   // Any user may create folders in ProgramData: one made first by another is not ours.
   CallsHandle opened(
       calls, calls.createFileW(folder.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!opened.valid()) return {};
+  if (!opened.valid()) return false;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!calls.getFileInformationByHandle(opened.get(), &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-      !OwnedByUs(calls, opened.get(), true)) {
-    return {};
-  }
-  return WithBackslash(folder);
+  return calls.getFileInformationByHandle(opened.get(), &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+         OwnedByUs(calls, opened.get(), true);
 }
 
 bool Win32Platform::AppendToFile(const std::string& path, std::span<const uint8_t> bytes) {
